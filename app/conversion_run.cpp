@@ -41,6 +41,7 @@ void TConversionRun::TransferSamples() {
     }
     if (fadeIn) ctx_.transform.ApplyGainRamp(block, 0.0f, 100.0f);
     if (fadeOut) ctx_.transform.ApplyGainRamp(block, 100.0f, 0.0f);
+    if (outputMeter_) outputMeter_->Add(block);
 
     // The run's own count: one frame less than the block holds.
     position += block.UpperBound();

@@ -59,12 +59,20 @@ void TFileRun::Run() {
   fadeOut_ = state.FadeOut;
   fadeInTime_ = state.FadeInTime;
   fadeOutTime_ = state.FadeOutTime;
-  if (Configure() && PrepareOutputFolder()) RunRows();
+  ownAlbumTags_.Clear();
+  if (Configure() && PrepareOutputFolder() && PrepareRows()) {
+    RunRows();
+    // Album values only for a whole list; after a stop the outputs keep
+    // their track values.
+    if (state.Busy) WriteAlbumReplayGain();
+  }
   Finish();
 }
 
 bool TFileRun::Configure() {
   extension_ = OutputExtension(format_);
+  // Only the formats that carry tags are measured for them.
+  replayGain_ = ctx_.state.ReplayGain && (extension_ == ".mp3" || extension_ == ".ogg" || extension_ == ".wma");
   if (extension_.empty()) {
     ctx_.host.ShowError("未知的输出格式: " + std::to_string(format_));
     return false;
@@ -139,18 +147,28 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     writer.OpenWrite(output, 0);
     writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
 
+    outputMeter_.reset();
+    if (replayGain_) outputMeter_.emplace(reader.StreamSampleRate(), reader.StreamChannels());
     TransferSamples();
 
     reader.Close();
     writer.Close();
     outputFinished = true;
-    TransferTags(output, ctx_.host.RowRecord(row));
+    const AudioFileinfo record = ctx_.host.RowRecord(row);
+    if (outputMeter_) {
+      const ReplayGainValues values = TrackReplayGain(outputMeter_->Figures());
+      TransferTags(output, record, &values);
+      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(output, record, std::move(*outputMeter_));
+      outputMeter_.reset();
+    } else {
+      TransferTags(output, record);
+    }
   } catch (const std::exception& e) {
     FailRow(row, source, output, outputFinished, e.what());
     return;
   }
   ctx_.host.ShowProgress(0);
-  ctx_.host.SetRowStatus(row, status::Done);
+  ctx_.host.SetRowStatus(row, DoneStatus());
 }
 
 // One error box naming the file and the cause; the row's output, unfinished
@@ -169,6 +187,14 @@ void TFileRun::FailRow(int row, const std::string& source, const std::string& ou
   ctx_.host.ShowProgress(0);
   ctx_.host.ShowError(source + " 转换失败:\n" + cause);
   ctx_.host.SetRowStatus(row, status::Failed);
+}
+
+void TFileRun::WriteAlbumReplayGain() {
+  const std::vector<std::string> problems = ownAlbumTags_.WriteAlbumValues();
+  if (problems.empty()) return;
+  std::string text = "无法写入专辑增益:";
+  for (const std::string& problem : problems) text += "\n" + problem;
+  ctx_.host.ShowError(text);
 }
 
 void TFileRun::Finish() {

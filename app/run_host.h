@@ -13,6 +13,9 @@
 
 #include "app/audio_file_info.h"
 #include "app/main_state.h"
+#include "app/normalization_gain.h"
+
+class TAlbumTags;
 
 class IAudioFile2;
 class IAudioFile2LameEnc;
@@ -76,4 +79,12 @@ struct TRunContext {
   std::function<std::optional<std::string>(int row, const std::string& folder, std::string_view prefix,
                                            std::string_view caption, std::string_view extension)>
       outputPath{};
+  // When set, the outputs for album ReplayGain go here and the front end
+  // adds the album values once all its runs are done; otherwise the run
+  // adds them itself at its end.
+  TAlbumTags* albumTags = nullptr;
+  // When set, the normalization gain of every row (the front end measured
+  // the whole list first); otherwise an album-wide normalization measures
+  // the list itself.
+  std::optional<TNormalizeGain> albumGain{};
 };

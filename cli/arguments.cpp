@@ -33,6 +33,23 @@ int32_t Integer(const std::string& option, const std::string& text, int32_t min,
   return value;
 }
 
+double Decimal(const std::string& option, const std::string& text, double min, double max) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value >= min && value <= max))
+    Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ",
+         "\"" + text + "\" (" + std::to_string(static_cast<int>(min)) + ".." + std::to_string(static_cast<int>(max)) +
+             ")");
+  return value;
+}
+
+std::optional<int32_t> NormalizeModeOf(const std::string& text) {
+  const std::string word = Lower(text);
+  if (word == "peak") return 0;
+  if (word == "loudness") return 1;
+  return std::nullopt;
+}
+
 int32_t FormatIndex(const std::string& text) {
   static const std::map<std::string, int32_t> formats = {
       {"mp3", FormatMp3}, {"wav", FormatWav}, {"wma", FormatWma}, {"ogg", FormatOgg}, {"vox", FormatVox}};
@@ -70,6 +87,17 @@ const std::map<std::string, Setter>& ValueOptions() {
       {"--jobs",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.jobs = Integer(o, v, 1, MaxJobs); }},
       {"--config", [](Arguments& a, const std::string&, const std::string& v) { a.convert.configFile = v; }},
+      {"--target",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.target = Integer(o, v, -40, -5); }},
+      {"--true-peak",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.truePeak = Decimal(o, v, -9, 0); }},
+      {"--normalize",
+       [](Arguments& a, const std::string& o, const std::string& v) {
+         a.convert.normalize = true;
+         a.convert.normalizeMode = NormalizeModeOf(v);
+         if (!a.convert.normalizeMode)
+           Fail("选项 " + o + " 的值无效: ", "invalid value for " + o + ": ", "\"" + v + "\" (peak|loudness)");
+       }},
   };
   return options;
 }
@@ -119,9 +147,27 @@ class Parser {
       args_.json = true;
       return;
     }
+    if (word == "--loudness") {
+      if (args_.command != Command::Info) Fail("只有 info 命令有选项 ", "only info has the option ", word);
+      args_.loudness = true;
+      return;
+    }
     if (word == "--normalize") {
+      // The mode may follow as its own word: "--normalize loudness".
       RequireConvert(word);
       args_.convert.normalize = true;
+      if (next_ < words_.size()) {
+        if (const auto mode = NormalizeModeOf(words_[next_])) {
+          args_.convert.normalizeMode = mode;
+          ++next_;
+        }
+      }
+      return;
+    }
+    if (word == "--album-gain" || word == "--replaygain" || word == "--no-replaygain") {
+      RequireConvert(word);
+      if (word == "--album-gain") args_.convert.albumGain = true;
+      else args_.convert.replayGain = word == "--replaygain";
       return;
     }
     ValueOption(word);

@@ -7,6 +7,7 @@
 #include "app/main_settings.h"
 #include "cli/file_set.h"
 #include "cli/job_scheduler.h"
+#include "cli/loudness_survey.h"
 #include "cli/messages.h"
 #include "cli/progress_view.h"
 #include "cli/stop_signals.h"
@@ -32,6 +33,13 @@ TMainState MainState(const ConvertOptions& options, const TSettingsStore& store)
   if (options.format) state.OutputFormat = *options.format;
   ApplyFade(options.fadeIn, state.FadeIn, state.FadeInTime);
   ApplyFade(options.fadeOut, state.FadeOut, state.FadeOutTime);
+  if (options.normalizeMode) state.NorMode = *options.normalizeMode;
+  // A target or a ceiling given without a mode asks for the loudness mode.
+  else if (options.target || options.truePeak) state.NorMode = 1;
+  if (options.target) state.NorTarget = *options.target;
+  if (options.truePeak) state.NorTruePeak = *options.truePeak;
+  if (options.albumGain) state.NorAlbum = true;
+  if (options.replayGain) state.ReplayGain = *options.replayGain;
   return state;
 }
 
@@ -69,6 +77,13 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
   setup.settingsFile = store.FileName();
   setup.outputDir = options.outputDir;
   setup.normalize = options.normalize;
+  if (setup.normalize && setup.state.NorAlbum) {
+    // One gain for all: every file is measured before the first is written.
+    const LoudnessReport report = MeasureAll(set.files, store);
+    setup.albumGain = report.album ? GainFor(NormalizationTarget(setup.state), *report.album) : TNormalizeGain{};
+  }
+  TAlbumTags albumTags;
+  if (setup.state.ReplayGain) setup.albumTags = &albumTags;
 
   JobScheduler* schedulerRef = nullptr;
   ProgressView view(set.files, isatty(STDERR_FILENO) == 1,
@@ -79,10 +94,17 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
     StopSignals signals([&scheduler] { scheduler.Stop(); });
     scheduler.Run(Workers(options.jobs), [&view] { view.Refresh(); }, RefreshMs);
   }
+  int albumProblems = 0;
+  if (!scheduler.Stopped()) {
+    for (const std::string& problem : albumTags.WriteAlbumValues()) {
+      PrintProblem("无法写入专辑增益:\n" + problem);
+      ++albumProblems;
+    }
+  }
   view.Finish(set.refused);
 
   if (scheduler.Stopped()) return StoppedStatus;
-  return view.Failed() > 0 || set.refused > 0 ? 1 : 0;
+  return view.Failed() > 0 || set.refused > 0 || albumProblems > 0 ? 1 : 0;
 }
 
 }  // namespace cli

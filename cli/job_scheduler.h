@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/main_state.h"
+#include "app/normalization_gain.h"
+#include "app/replay_gain_step.h"
 #include "cli/file_set.h"
 
 namespace cli {
@@ -28,6 +30,11 @@ struct JobSetup {
   std::filesystem::path settingsFile;  // read by every run, never written
   std::string outputDir;               // empty: the stored "Format"/"Dir"
   bool normalize = false;
+  // The album's normalization gain, measured before the first file; unset
+  // for a gain per file.
+  std::optional<TNormalizeGain> albumGain;
+  // Where outputs with ReplayGain tags go for their album values.
+  TAlbumTags* albumTags = nullptr;
 };
 
 enum class JobOutcome { Done, Failed, Stopped };

@@ -2,6 +2,12 @@
 // tree, the enabling rules and the key filter of the Ogg quality edit.
 #include "settings/settings_dialog.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "app/normalization_gain.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -76,6 +82,20 @@ void Tfm_set::LoadFromMemory() {
   cb_fadeintime->setCurrentIndex(PositionInRange(state_->FadeInTime, keys::FadeInTime));
   cb_fadeouttime->setCurrentIndex(PositionInRange(state_->FadeOutTime, keys::FadeOutTime));
   cb_nor->setCurrentIndex(PositionInRange(state_->NorVolume, keys::NorVol));
+  SetNormalizationControls(state_->NorMode, state_->NorTarget, static_cast<int>(std::lround(state_->NorTruePeak)),
+                           state_->NorAlbum, state_->ReplayGain);
+}
+
+void Tfm_set::SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain) {
+  rb_normode->SetItemIndex(mode == 1 ? 1 : 0);
+  const auto* found = std::find(std::begin(LoudnessTargets), std::end(LoudnessTargets), target);
+  if (found == std::end(LoudnessTargets))
+    found = std::find(std::begin(LoudnessTargets), std::end(LoudnessTargets), keys::NorTarget.def);
+  cb_nortarget->setCurrentIndex(static_cast<int>(found - std::begin(LoudnessTargets)));
+  ud_nortruepeak->setValue(truePeak);
+  ck_noralbum->setChecked(album);
+  ck_replaygain->setChecked(replayGain);
+  rb_normodeClick();
 }
 
 // Each control reads the key OK writes for it. The store already turns a
@@ -121,6 +141,14 @@ void Tfm_set::SaveToMemory() {
   state_->FadeInTime = ValueAtPosition(cb_fadeintime->currentIndex(), keys::FadeInTime);
   state_->FadeOutTime = ValueAtPosition(cb_fadeouttime->currentIndex(), keys::FadeOutTime);
   state_->NorVolume = ValueAtPosition(cb_nor->currentIndex(), keys::NorVol);
+  state_->NorMode = rb_normode->ItemIndex() == 1 ? 1 : 0;
+  state_->NorTarget = LoudnessTargets[std::clamp(cb_nortarget->currentIndex(), 0, 3)];
+  ud_nortruepeak->interpretText();
+  // A ceiling typed with a fraction on the command line stays as it was
+  // when the whole-number field was left unchanged.
+  if (std::lround(state_->NorTruePeak) != ud_nortruepeak->value()) state_->NorTruePeak = ud_nortruepeak->value();
+  state_->NorAlbum = ck_noralbum->isChecked();
+  state_->ReplayGain = ck_replaygain->isChecked();
 }
 
 void Tfm_set::SaveEncoderKeys() {
@@ -144,6 +172,8 @@ void Tfm_set::Button2Click() {
   cb_fadeintime->setCurrentIndex(PositionInRange(keys::FadeInTime.resetDef, keys::FadeInTime));
   cb_fadeouttime->setCurrentIndex(PositionInRange(keys::FadeOutTime.resetDef, keys::FadeOutTime));
   cb_nor->setCurrentIndex(PositionInRange(keys::NorVol.resetDef, keys::NorVol));
+  SetNormalizationControls(keys::NorMode.def, keys::NorTarget.def, keys::NorTruePeak.def, keys::NorAlbum.def != 0,
+                           keys::ReplayGainTags.def != 0);
   for (const Binding& b : encoderBindings_) SetValue(b.control, b.key->resetDef);
   ApplyAllRules();
 }

@@ -38,7 +38,7 @@ class TUpDownEdit : public QSpinBox {
 class Tfm_set : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int NodeCount = 11;
+  static constexpr int NodeCount = 12;
 
   explicit Tfm_set(QWidget* parent = nullptr);
 
@@ -157,6 +157,13 @@ class Tfm_set : public QDialog {
   QComboBox* cb_ogg_maxbit = nullptr;
   TUpDownEdit* ud_ogg_quality = nullptr;
 
+  QGroupBox* gb_normalize = nullptr;
+  TRadioGroup* rb_normode = nullptr;
+  QComboBox* cb_nortarget = nullptr;
+  QSpinBox* ud_nortruepeak = nullptr;
+  QCheckBox* ck_noralbum = nullptr;
+  QCheckBox* ck_replaygain = nullptr;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -183,6 +190,10 @@ class Tfm_set : public QDialog {
   void CreateWavPage();
   void CreateWmaPage();
   void CreateOggPage();
+  void CreateNormalizationPage();
+  // The loudness controls take part only in the loudness mode.
+  void rb_normodeClick();
+  void SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain);
   void ConnectRules();
   void BindEncoderKeys();
 

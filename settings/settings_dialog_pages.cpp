@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
@@ -22,6 +23,8 @@
 #include "platform/chinese_font.h"
 #include "settings/radio_group.h"
 #include "settings/settings_dialog.h"
+
+#include "app/normalization_gain.h"
 #include "settings/list_captions.h"
 
 namespace {
@@ -60,6 +63,7 @@ constexpr std::array<NodeEntry, Tfm_set::NodeCount> Nodes = {{
     {"WAV", -1, "WAV 格式设置"},
     {"WMA/VOX", -1, "WMA/RM 格式设置"},
     {"OGG", -1, "OGG 格式设置"},
+    {"规范化", -1, "规范化与响度设置"},
 }};
 
 QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -226,8 +230,9 @@ void Tfm_set::CreatePages() {
   CreateWavPage();
   CreateWmaPage();
   CreateOggPage();
+  CreateNormalizationPage();
   nodePages_ = {gb_cdgeneral, gb_mp3general, gb_mp3general, gb_mp3vbr, gb_filter, gb_expert,
-                gb_presets,   gb_command,    gb_wav,        gb_wma,    gb_ogg};
+                gb_presets,   gb_command,    gb_wav,        gb_wma,    gb_ogg,       gb_normalize};
 }
 
 void Tfm_set::CreateButtons() {
@@ -292,6 +297,41 @@ void Tfm_set::CreateGeneralPage() {
   row->addStretch();
   page->addWidget(nor);
   page->addStretch();
+}
+
+// How the normalization run levels its copies, and whether the outputs of
+// both runs carry ReplayGain tags. The peak target stays on the general page.
+void Tfm_set::CreateNormalizationPage() {
+  gb_normalize = NewPage();
+  QVBoxLayout* page = Column(gb_normalize, PageMargin);
+  rb_normode = new TRadioGroup(QStringLiteral("规范化方式:"),
+                               {QStringLiteral("峰值 (常规页的标准化音量)"), QStringLiteral("响度 (EBU R128)")}, 1,
+                               gb_normalize);
+  page->addWidget(rb_normode);
+
+  QGroupBox* loudness = NewFrame("响度目标", gb_normalize);
+  QFormLayout* form = Form(loudness, FrameMargin);
+  cb_nortarget = new QComboBox(loudness);
+  for (int32_t lufs : LoudnessTargets) cb_nortarget->addItem(QString::number(lufs) + QStringLiteral(" LUFS"));
+  ud_nortruepeak = new QSpinBox(loudness);
+  ud_nortruepeak->setRange(keys::NorTruePeak.min, keys::NorTruePeak.max);
+  ud_nortruepeak->setSuffix(QStringLiteral(" dBTP"));
+  form->addRow(NewLabel("目标响度:", loudness), cb_nortarget);
+  form->addRow(NewLabel("真峰值上限:", loudness), ud_nortruepeak);
+  page->addWidget(loudness);
+
+  ck_noralbum = new QCheckBox(QStringLiteral("整个列表作为专辑, 用同一增益"), gb_normalize);
+  ck_replaygain = new QCheckBox(QStringLiteral("输出文件写入 ReplayGain 2.0 标签"), gb_normalize);
+  page->addWidget(ck_noralbum);
+  page->addWidget(ck_replaygain);
+  page->addStretch();
+  connect(rb_normode, &TRadioGroup::ItemIndexChanged, this, &Tfm_set::rb_normodeClick);
+}
+
+void Tfm_set::rb_normodeClick() {
+  const bool loudness = rb_normode->ItemIndex() == 1;
+  cb_nortarget->setEnabled(loudness);
+  ud_nortruepeak->setEnabled(loudness);
 }
 
 void Tfm_set::CreateMp3GeneralPage() {

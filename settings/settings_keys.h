@@ -64,6 +64,14 @@ inline constexpr SettingKey FadeOut = Bool("Fade", "Out", false);
 inline constexpr SettingKey FadeInTime = WithReset(Int("Fade", "Intime", 5, 1, 20), 6);
 inline constexpr SettingKey FadeOutTime = WithReset(Int("Fade", "Outtime", 5, 1, 20), 6);
 inline constexpr SettingKey NorVol = Int("Nor", "vol", 98, 1, 100);
+// 0 to a sample peak (NorVol), 1 to an integrated loudness (NorTarget, LUFS)
+// with a true-peak ceiling (NorTruePeak, dBTP).
+inline constexpr SettingKey NorMode = Int("Nor", "mode", 0, 0, 1);
+inline constexpr SettingKey NorTarget = Int("Nor", "target", -18, -23, -14);
+inline constexpr SettingKey NorTruePeak = Int("Nor", "truepeak", -1, -9, 0);
+inline constexpr SettingKey NorAlbum = Bool("Nor", "album", false);
+// ReplayGain 2.0 tags in the outputs of both runs.
+inline constexpr SettingKey ReplayGainTags = Bool("ReplayGain", "write", false);
 
 // Encoder settings, section by section in the order the settings dialog writes them.
 inline constexpr SettingKey VoxRate = List("VOX", "VOX", 7, SampleRateCount);
@@ -116,8 +124,9 @@ inline constexpr SettingKey OggVbr = Bool("ogg", "oggvbr", false);
 inline constexpr SettingKey OggQualityMode = Bool("ogg", "oggquality", false);
 
 // The main-window settings in the order shutdown writes them.
-inline constexpr std::array<const SettingKey*, 7> MainWindowKeys = {
-    &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol};
+inline constexpr std::array<const SettingKey*, 12> MainWindowKeys = {
+    &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol,
+    &NorMode, &NorTarget, &NorTruePeak, &NorAlbum, &ReplayGainTags};
 
 // Every encoder key, section by section in the order the sections are written.
 inline constexpr std::array<const SettingKey*, 40> EncoderKeys = {

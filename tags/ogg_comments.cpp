@@ -112,7 +112,7 @@ void ReadOggComments(const std::string& fileName, OGGTag& tag) {
   for (std::size_t i = 0; i < kFields.size(); ++i) tag.*kFields[i] = tags::TrimControl(values[i]);
 }
 
-bool WriteOggComments(const std::string& fileName, OGGTag tag) {
+bool WriteOggComments(const std::string& fileName, OGGTag tag, const OggExtraComments& extra) {
   tags::FilePtr source = OpenSource(fileName);
   StatePtr state = OpenStream(fileName, source.get());
 
@@ -124,6 +124,7 @@ bool WriteOggComments(const std::string& fileName, OGGTag tag) {
   for (const auto& [name, value] : written) {
     if (!value->empty()) AddComment(name + *value, state.get());
   }
+  for (const auto& [name, value] : extra) AddComment(name + "=" + value, state.get());
 
   std::string error;
   tags::ReplacementFile out(fileName);

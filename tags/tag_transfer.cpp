@@ -13,17 +13,17 @@ namespace {
 }
 
 // The row's comment and duration stay behind; so do the track numbers.
-void WriteMp3(const std::string& path, const AudioFileinfo& record) {
+void WriteMp3(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   ID3StructV2 tag;
   tag.Title = record.Title;
   tag.Artist = record.Artist;
   tag.Album = record.Album;
   tag.Year = record.Year;
   tag.Genre = record.Genre;
-  WriteID3Tag(path, tag);
+  WriteID3Tag(path, tag, extra);
 }
 
-void WriteWma(const std::string& path, const AudioFileinfo& record) {
+void WriteWma(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   WMATagData tag{};
   SetWMAField(tag.Title, record.Title);
   SetWMAField(tag.Author, record.Artist);
@@ -33,30 +33,31 @@ void WriteWma(const std::string& path, const AudioFileinfo& record) {
   // The writer only answers yes or no; a no on a file our own writer just
   // finished means it could not be rewritten, which is as much a failure as
   // the other writers' errors.
-  if (!WriteWMATags(path, tag)) Fail(path, "无法改写 ASF 文件头");
+  if (!WriteWMATags(path, tag, extra)) Fail(path, "无法改写 ASF 文件头");
 }
 
-void WriteOgg(const std::string& path, const AudioFileinfo& record) {
+void WriteOgg(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   OGGTag tag;
   tag.Title = record.Title;
   tag.Artist = record.Artist;
   tag.Album = record.Album;
   tag.Date = record.Year;
   tag.Genre = record.Genre;
-  WriteOggComments(path, tag);
+  WriteOggComments(path, tag, extra);
 }
 
 }  // namespace
 
-void TransferTags(const std::string& outputPath, const AudioFileinfo& record) {
+void TransferTags(const std::string& outputPath, const AudioFileinfo& record, const ReplayGainValues* replayGain) {
   const std::string ext = tags::LowerExtension(outputPath);
+  const TagFields extra = replayGain ? ReplayGainFields(*replayGain) : TagFields{};
   try {
     if (ext == ".mp3") {
-      WriteMp3(outputPath, record);
+      WriteMp3(outputPath, record, extra);
     } else if (ext == ".wma") {
-      WriteWma(outputPath, record);
+      WriteWma(outputPath, record, extra);
     } else if (ext == ".ogg") {
-      WriteOgg(outputPath, record);
+      WriteOgg(outputPath, record, extra);
     }
   } catch (const TagError& e) {
     Fail(outputPath, e.what());

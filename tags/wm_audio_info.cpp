@@ -170,13 +170,19 @@ void ReadWMATags(const std::string& fileName, WMATagData& tag) {
   if (ReadLegacyHeader(fileName, local)) tag = local;
 }
 
-bool WriteWMATags(const std::string& fileName, WMATagData tag) {
+bool WriteWMATags(const std::string& fileName, WMATagData tag,
+                  const std::vector<std::pair<std::string, std::string>>& extra) {
   std::unique_ptr<asf::InfoObject> info;
   if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) return false;
-  const std::pair<std::u16string_view, std::string> texts[] = {
-      {g_wszWMAuthor, WMAFieldText(tag.Author)},   {g_wszWMTitle, WMAFieldText(tag.Title)},
-      {g_wszWMAlbumTitle, WMAFieldText(tag.Album)}, {g_wszWMYear, WMAFieldText(tag.Year)},
-      {g_wszWMDescription, WMAFieldText(tag.Description)}, {g_wszWMGenre, WMAFieldText(tag.Genre)}};
+  std::vector<std::pair<std::u16string, std::string>> texts = {
+      {std::u16string(g_wszWMAuthor), WMAFieldText(tag.Author)},
+      {std::u16string(g_wszWMTitle), WMAFieldText(tag.Title)},
+      {std::u16string(g_wszWMAlbumTitle), WMAFieldText(tag.Album)},
+      {std::u16string(g_wszWMYear), WMAFieldText(tag.Year)},
+      {std::u16string(g_wszWMDescription), WMAFieldText(tag.Description)},
+      {std::u16string(g_wszWMGenre), WMAFieldText(tag.Genre)}};
+  for (const auto& [name, text] : extra)
+    if (tags::IsValidUtf8(name)) texts.emplace_back(tags::Utf8ToUtf16(name), text);
   for (const auto& [name, text] : texts) {
     if (!tags::IsValidUtf8(text)) continue;  // a text that cannot be converted is not stored
     std::u16string wide = tags::Utf8ToUtf16(text);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tags/wma_tag.h"
 
@@ -13,10 +15,12 @@
 // was when none are. Never reports anything, never changes the file.
 void ReadWMATags(const std::string& fileName, WMATagData& tag);
 
-// Writes Author, Title, Album, Year, Description, Genre and the track number.
+// Writes Author, Title, Album, Year, Description, Genre and the track number,
+// then the `extra` string attributes (name and value, UTF-8).
 // True when the file was replaced by one holding them; the file keeps its
 // permission bits and its data packets.
-bool WriteWMATags(const std::string& fileName, WMATagData tag);
+bool WriteWMATags(const std::string& fileName, WMATagData tag,
+                  const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // Reads n UTF-16 units from the stream: at most the first 511 are kept, the
 // rest skipped so the stream stays in step. The text ends at its first zero

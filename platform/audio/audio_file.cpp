@@ -33,19 +33,34 @@ void TAudioFile2::CheckCanOpen(const std::string& name) const {
 void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
   CheckCanOpen(name);
   ResetReader();
-  bool vox = LowerExtension(name) == ".vox";
-  auto open = [&] { return vox ? OpenVoxSource(name, settings_.vox_rate) : OpenFfmpegSource(name); };
   // One pass counts the frames exactly, a fresh decoder then reads them.
-  int64_t count = open()->CountFrames();
-  auto source = open();
+  int64_t count = OpenSource(name)->CountFrames();
+  auto source = OpenSource(name);
   rate_ = source->Rate();
   channels_ = source->Channels();
   sample_count_ = count;
   source_ = std::move(source);
+  read_name_ = name;
+}
+
+std::unique_ptr<SampleSource> TAudioFile2::OpenSource(const std::string& name) const {
+  if (LowerExtension(name) == ".vox") return OpenVoxSource(name, settings_.vox_rate);
+  return OpenFfmpegSource(name);
+}
+
+void TAudioFile2::Rewind() {
+  if (!source_) Fail(read_name_, "没有打开的源文件");
+  auto source = OpenSource(read_name_);
+  if (source->Rate() != rate_ || source->Channels() != channels_) Fail(read_name_, "源文件在读取期间被更改");
+  source_ = std::move(source);
+  pending_.clear();
+  pending_pos_ = 0;
+  delivered_ = 0;
 }
 
 void TAudioFile2::ResetReader() {
   source_.reset();
+  read_name_.clear();
   pending_.clear();
   pending_pos_ = 0;
   delivered_ = 0;

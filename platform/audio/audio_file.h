@@ -32,6 +32,8 @@ class TAudioFile2 : public IAudioFile2 {
 
   // At most `frames` frames; fewer only at the end; empty once all is read.
   TSampleBlock ReadSamples(int64_t frames) override;
+  // A fresh decoder on the same file; no second count.
+  void Rewind() override;
   // The block holds the channel count given to SetInputFormat.
   void WriteSamples(const TSampleBlock& block) override;
 
@@ -57,6 +59,7 @@ class TAudioFile2 : public IAudioFile2 {
 
  private:
   void CheckCanOpen(const std::string& name) const;
+  std::unique_ptr<tonvara::audio::SampleSource> OpenSource(const std::string& name) const;
   void ResetReader();
   void AbandonWriter();
   void WriteConverted(const float* samples, int64_t frames);
@@ -64,6 +67,7 @@ class TAudioFile2 : public IAudioFile2 {
   bool enabled_ = false;
   // Reading.
   std::unique_ptr<tonvara::audio::SampleSource> source_;
+  std::string read_name_;
   std::vector<float> pending_;
   std::size_t pending_pos_ = 0;
   int64_t delivered_ = 0;

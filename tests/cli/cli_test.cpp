@@ -104,6 +104,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAOneLineHint) {
       {"convert", wav, "-o"},
       {"convert", "--json", wav},
       {"info", "--normalize", wav},
+      {"convert", "--normalize=louder", wav},
+      {"convert", "--target", "-50", wav},
+      {"convert", "--true-peak", "1", wav},
+      {"convert", "--loudness", wav},
       {"tags", "--title", "T", wav},
       {"info", "--config", (dir / "missing.ini").string(), wav},
       {"--version", "extra"},
@@ -275,6 +279,46 @@ TEST_F(CliTest, FadesAndNormalizationAreThoseOfTheRuns) {
   ASSERT_FALSE(s.empty());
   EXPECT_NEAR(s.front(), 0.98f, 0.001f);
   EXPECT_NEAR(Peak(s, 0, s.size()), 0.98f, 0.001f);
+}
+
+// "info --loudness" measures each file and the list as one album; convert
+// levels copies to a loudness, per file or with one gain for the album, and
+// tags them with ReplayGain values.
+TEST_F(CliTest, LoudnessIsMeasuredAndLevelledFromTheCommandLine) {
+  const double amplitude = std::pow(10.0, -23.0 / 20.0);
+  const std::string a = Source("src/a.wav", Sine(48000, 2, 48000 * 3, 1000, amplitude), 48000);
+  const std::string b = Source("src/b.wav", Sine(48000, 2, 48000 * 3, 1000, amplitude / 2), 48000);
+
+  CliResult r = Cli({"info", "--loudness", "--json", a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  const QJsonArray files = doc.value("files").toArray();
+  ASSERT_EQ(files.size(), 2);
+  const QJsonObject first = files[0].toObject().value("loudness").toObject();
+  EXPECT_NEAR(first.value("integrated_lufs").toDouble(), -23.0, 0.05);
+  EXPECT_NEAR(first.value("true_peak_dbtp").toDouble(), -23.0, 0.1);
+  EXPECT_NEAR(files[1].toObject().value("loudness").toObject().value("integrated_lufs").toDouble(), -29.0, 0.1);
+  EXPECT_GT(doc.value("album").toObject().value("integrated_lufs").toDouble(), -26.0);
+  r = Cli({"info", "--loudness", a});
+  EXPECT_NE(r.out.find("-23.0"), std::string::npos) << r.out;
+
+  r = Cli({"convert", "--normalize", "loudness", "--target", "-16", "-f", "ogg", "--replaygain", "-o", Out("each"), a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* name : {"/Nor_a.ogg", "/Nor_b.ogg"}) {
+    const FfmpegLoudnessFigures f = FfmpegLoudness(Out("each") + name);
+    EXPECT_NEAR(f.integrated, -16.0, 0.2) << name;
+    const auto tags = FfprobeTags(Out("each") + name);
+    ASSERT_TRUE(tags.count("REPLAYGAIN_TRACK_GAIN")) << name;
+    EXPECT_NEAR(std::strtod(tags.at("REPLAYGAIN_TRACK_GAIN").c_str(), nullptr), -2.0, 0.2) << name;
+    EXPECT_TRUE(tags.count("REPLAYGAIN_ALBUM_GAIN")) << name;
+  }
+
+  r = Cli({"convert", "--normalize=loudness", "--album-gain", "--target", "-18", "-f", "wav", "-o", Out("album"), a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const double louder = FfmpegLoudness(Out("album") + "/Nor_a.wav").integrated;
+  const double softer = FfmpegLoudness(Out("album") + "/Nor_b.wav").integrated;
+  EXPECT_NEAR(louder - softer, 6.0, 0.2) << "one gain keeps the files apart";
+  EXPECT_GT(louder, -18.0) << "the album as a whole is at the target";
 }
 
 // One file the property step refuses, one whose every output name is

@@ -563,7 +563,7 @@ TEST_F(SettingsDialogTest, EveryNodeShowsItsPageUnderItsTitle) {
       {4, "过滤", "MP3 过滤设置", dlg.gb_filter},      {5, "高级", "MP3 高级设置", dlg.gb_expert},
       {6, "预调", "MP3 预调设置", dlg.gb_presets},     {7, "命令行", "MP3 命令行设置", dlg.gb_command},
       {8, "WAV", "WAV 格式设置", dlg.gb_wav},          {9, "WMA/VOX", "WMA/RM 格式设置", dlg.gb_wma},
-      {10, "OGG", "OGG 格式设置", dlg.gb_ogg},
+      {10, "OGG", "OGG 格式设置", dlg.gb_ogg},         {11, "规范化", "规范化与响度设置", dlg.gb_normalize},
   };
   dlg.show();
   for (const NodeCase& c : cases) {
@@ -577,10 +577,10 @@ TEST_F(SettingsDialogTest, EveryNodeShowsItsPageUnderItsTitle) {
     EXPECT_EQ(visible, 0);
     EXPECT_TRUE(c.page->isVisible());
   }
-  dlg.ShowPage(11);
+  dlg.ShowPage(Tfm_set::NodeCount);
   dlg.ShowPage(-1);
-  EXPECT_EQ(dlg.windowTitle(), "OGG 格式设置");
-  EXPECT_TRUE(dlg.gb_ogg->isVisible());
+  EXPECT_EQ(dlg.windowTitle(), "规范化与响度设置");
+  EXPECT_TRUE(dlg.gb_normalize->isVisible());
 }
 
 TEST_F(SettingsDialogTest, OnlyAMouseClickInTheTreeSwitchesThePage) {
