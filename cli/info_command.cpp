@@ -9,15 +9,15 @@
 #include <optional>
 #include <sstream>
 
-#include "app/file_properties.h"
-#include "app/list_text.h"
+#include "core/runs/file_properties.h"
+#include "core/runs/list_text.h"
 #include "cli/file_set.h"
 #include "cli/messages.h"
 #include "cli/loudness_survey.h"
 #include "cli/text_table.h"
-#include "platform/audio/audio_file.h"
-#include "platform/audio/loudness_meter.h"
-#include "settings/settings_store.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/loudness_meter.h"
+#include "core/settings/settings_store.h"
 
 using tonvara::audio::LoudnessFigures;
 using tonvara::audio::LoudnessMeter;

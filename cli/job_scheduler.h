@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_state.h"
-#include "app/normalization_gain.h"
-#include "app/replay_gain_step.h"
+#include "core/runs/main_state.h"
+#include "core/runs/normalization_gain.h"
+#include "core/runs/replay_gain_step.h"
 #include "cli/file_set.h"
 
 namespace cli {

@@ -1,8 +1,8 @@
 #include "cli/loudness_survey.h"
 
-#include "app/file_properties.h"
+#include "core/runs/file_properties.h"
 #include "cli/messages.h"
-#include "platform/audio/audio_file.h"
+#include "core/audio/audio_file.h"
 
 namespace cli {
 

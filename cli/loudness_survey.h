@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/file_set.h"
-#include "platform/audio/loudness_meter.h"
+#include "core/audio/loudness_meter.h"
 
 class TSettingsStore;
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
-#include "platform/dialogs.h"
-#include "platform/skin/skin_widget.h"
-#include "settings/settings_store.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin_widget.h"
+#include "core/settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, StoredValuesOutsideTheirRangesReadAsDefaults) {
   EXPECT_EQ(w.State().NorVolume, 98);
 }
 
-TEST_F(MainWindowTest, ClosingWritesTheSevenValuesInOrder) {
+TEST_F(MainWindowTest, ClosingWritesTheWindowValuesInOrder) {
   {
     Tfm_main w;
     w.show();
@@ -106,7 +106,8 @@ TEST_F(MainWindowTest, ClosingWritesTheSevenValuesInOrder) {
     EXPECT_EQ(w.Settings(), nullptr) << "the store is released";
   }
   EXPECT_EQ(ReadFileBytes(SettingsFile()),
-            "[Format]\nDir=/tmp/out/\nint=0\n\n[Fade]\nIn=0\nOut=0\nIntime=5\nOuttime=5\n\n[Nor]\nvol=98\n");
+            "[Format]\nDir=/tmp/out/\nint=0\n\n[Fade]\nIn=0\nOut=0\nIntime=5\nOuttime=5\n\n[Nor]\nvol=98\n"
+            "mode=0\ntarget=-18\ntruepeak=-1\nalbum=0\n\n[ReplayGain]\nwrite=0\n");
 }
 
 TEST_F(MainWindowTest, ARefusedShutdownWriteIsReportedAndTheWindowStillCloses) {

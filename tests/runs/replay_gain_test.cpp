@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/conversion_run.h"
-#include "app/normalization_run.h"
+#include "core/runs/conversion_run.h"
+#include "core/runs/normalization_run.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/runs/run_fixture.h"

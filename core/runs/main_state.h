@@ -1,0 +1,32 @@
+// The state that the main window shares with the runs, the preview and the
+// dialogs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tags/audio_file_info.h"
+
+// Output format index.
+enum OutputFormatIndex : int32_t { FormatMp3 = 0, FormatWav = 1, FormatWma = 2, FormatOgg = 3, FormatVox = 4 };
+
+struct TMainState {
+  bool Busy = false;              // a conversion or normalization run is in progress
+  bool NormalizeRunning = false;  // the normalization worker is running
+  int32_t NormalizeStage = 0;     // stage of the normalization worker
+  bool Playing = false;           // the preview plays
+  int32_t CurrentRow = 0;         // the row the preview plays
+  int32_t OutputFormat = FormatMp3;
+  std::string OutputDir;
+  bool FadeIn = false;
+  bool FadeOut = false;
+  int32_t FadeInTime = 5;   // seconds
+  int32_t FadeOutTime = 5;  // seconds
+  int32_t NorVolume = 98;   // percent of full scale
+  int32_t NorMode = 0;      // 0 to a sample peak, 1 to a loudness
+  int32_t NorTarget = -18;  // LUFS, one of the loudness targets
+  double NorTruePeak = -1;  // dBTP, the loudness mode's ceiling
+  bool NorAlbum = false;    // one gain for the whole list
+  bool ReplayGain = false;  // ReplayGain tags in every tagged output
+  TFileInfos FileInfos;
+};
