@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite; then builds the whole
+# Builds everything and runs the whole test suite; makes the Debian package
+# and checks it unpacked (scripts/check_package.sh); then builds the whole
 # suite again with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # it once more; last, 30 seconds of fuzzing per reader (tests/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 scripts/test.sh
+scripts/package.sh
+scripts/check_package.sh
 if [[ "${TONVARA_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTONVARA_SANITIZE=ON >/dev/null
   cmake --build build-asan -j"$(nproc)"
