@@ -18,7 +18,7 @@ install(FILES ${packaging_out}/${TONVARA_APP_ID}.metainfo.xml DESTINATION ${CMAK
 
 # Bitmap icons for the menus and docks that do not draw the SVG, rendered
 # from it at the hicolor theme's usual sizes.
-set(icon_svg ${PROJECT_SOURCE_DIR}/app/desktop/tonvara.svg)
+set(icon_svg ${PROJECT_SOURCE_DIR}/data/desktop/tonvara.svg)
 find_program(TONVARA_RSVG_CONVERT rsvg-convert)
 if(TONVARA_RSVG_CONVERT)
   foreach(size 16 24 32 48 64 128 256)

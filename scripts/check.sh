@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite; makes the Debian package
-# and checks it unpacked (scripts/check_package.sh); then builds the whole
+# Builds everything, checks the include layers and tonvara-cli's libraries,
+# and runs the whole test suite; makes the Debian package and checks it
+# unpacked (scripts/check_package.sh); then builds the whole
 # suite again with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # it once more; last, 30 seconds of fuzzing per reader (tests/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
+scripts/check_layers.sh
 scripts/test.sh
 scripts/package.sh
 scripts/check_package.sh
