@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tags/tag_error.h"
+#include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
 
 namespace {
@@ -16,11 +18,7 @@ constexpr unsigned char kLegacyHeader[16] = {0xD1, 0x29, 0xE2, 0xD6, 0xDA, 0x35,
 constexpr unsigned char kLegacyFieldList[16] = {0xD5, 0x29, 0xE2, 0xD6, 0xDA, 0x35, 0xD1, 0x11,
                                                 0x90, 0x34, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xBE};
 
-std::uint64_t Little(const unsigned char* b, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[i];
-  return v;
-}
+using tags::Little;
 
 std::u16string UntilZero(std::u16string text) {
   const auto zero = text.find(u'\0');
@@ -161,19 +159,19 @@ bool ReadWideChars(std::FILE* stream, std::size_t n, std::u16string& text) {
   return true;
 }
 
-void ReadWMATags(const std::string& fileName, WMATagData& tag) {
+WMATagData ReadWMATags(const std::string& fileName) {
   WMATagData local{};
-  if (ReadWithSdk(fileName, local)) {
-    tag = local;
-    return;
-  }
-  if (ReadLegacyHeader(fileName, local)) tag = local;
+  if (ReadWithSdk(fileName, local)) return local;
+  local = WMATagData{};
+  if (ReadLegacyHeader(fileName, local)) return local;
+  return WMATagData{};
 }
 
-bool WriteWMATags(const std::string& fileName, WMATagData tag,
+void WriteWMATags(const std::string& fileName, WMATagData tag,
                   const std::vector<std::pair<std::string, std::string>>& extra) {
+  static constexpr const char* CannotRewrite = "无法改写 ASF 文件头";
   std::unique_ptr<asf::InfoObject> info;
-  if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) return false;
+  if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) throw TagError(CannotRewrite);
   std::vector<std::pair<std::u16string, std::string>> texts = {
       {std::u16string(g_wszWMAuthor), WMAFieldText(tag.Author)},
       {std::u16string(g_wszWMTitle), WMAFieldText(tag.Title)},
@@ -193,5 +191,5 @@ bool WriteWMATags(const std::string& fileName, WMATagData tag,
   const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
                                   static_cast<unsigned char>(tag.Track >> 8), 0, 0};
   info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, track, sizeof track);
-  return info->FinishInfo() == asf::kOk;
+  if (info->FinishInfo() != asf::kOk) throw TagError(CannotRewrite);
 }

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <thread>
 
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/runs/run_fixture.h"
 
 namespace fs = std::filesystem;

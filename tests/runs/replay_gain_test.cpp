@@ -7,8 +7,8 @@
 
 #include "core/runs/conversion_run.h"
 #include "core/runs/normalization_run.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/runs/run_fixture.h"
 
 using namespace tonvara::test;

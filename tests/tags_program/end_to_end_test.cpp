@@ -28,9 +28,9 @@
 #include "tags/vorbis/ogg_comments.h"
 #include "gui/tag_editor_dialog.h"
 #include "tags/asf/wm_audio_info.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -50,12 +50,12 @@ Expected OurTags(const std::string& path, std::string& leftEmpty) {
   }
   if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     leftEmpty = t.Comment + t.TrackNumber;
     return {t.Title, t.Artist, t.Album, t.Date, t.Genre};
   }
   WMATagData t{};
-  ReadWMATags(path, t);
+  t = ReadWMATags(path);
   leftEmpty = WMAFieldText(t.Description);
   return {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Album), WMAFieldText(t.Year),
           WMAFieldText(t.Genre)};

@@ -11,9 +11,9 @@
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
 #include "core/settings/settings_store.h"
-#include "tests/app/fake_audio_file.h"
+#include "tests/support/fake_audio_file.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 #include "tags/id3v2/id3_tag.h"
 #include "tags/vorbis/ogg_comments.h"
 #include "tags/asf/wm_audio_info.h"
@@ -121,7 +121,7 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYe
   SetWMAField(wmt.Year, "2003");
   SetWMAField(wmt.Description, "评论三");
   SetWMAField(wmt.Genre, "G3");
-  ASSERT_TRUE(WriteWMATags(wma, wmt));
+  ASSERT_NO_THROW(WriteWMATags(wma, wmt));
 
   boxes.fileChoices.push_back({mp3, ogg, wma});
   list.AddFiles();

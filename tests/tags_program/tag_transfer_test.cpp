@@ -13,10 +13,10 @@
 #include "tags/vorbis/ogg_comments.h"
 #include "tags/toolkit/text_codec.h"
 #include "tags/asf/wm_audio_info.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -57,12 +57,12 @@ AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
     extra = read.Comment + read.Track;
   } else if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     r = {t.Title, t.Artist, t.Date, t.Album, "", t.Genre};
     extra = t.Comment + t.TrackNumber;
   } else {
     WMATagData t{};
-    ReadWMATags(path, t);
+    t = ReadWMATags(path);
     r = {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Year), WMAFieldText(t.Album), "",
          WMAFieldText(t.Genre)};
     extra = WMAFieldText(t.Description) + (t.Track ? std::to_string(t.Track) : "");
