@@ -9,7 +9,6 @@
 #include "tags/tag_error.h"
 #include "tags/toolkit/text_codec.h"
 
-ID3StructV2 ID3Tag;
 
 namespace {
 
@@ -232,22 +231,21 @@ std::int64_t ExistingTagSize(std::FILE* f, std::int64_t fileSize) {
 
 }  // namespace
 
-void ClearID3Tag() { ID3Tag = ID3StructV2{}; }
-
-void ReadID3Tag(const std::string& fileName) {
-  ClearID3Tag();
+ID3StructV2 ReadID3Tag(const std::string& fileName) {
+  ID3StructV2 tag;
   TagInfo info;
   tags::FilePtr f = tags::OpenForReading(fileName, nullptr);
-  if (!f) return;
+  if (!f) return tag;
   info.FileSize = tags::FileLength(f.get());
   if (info.FileSize < static_cast<std::int64_t>(kHeaderSize) ||
       !ReadExactly(f.get(), 0, info.Header, kHeaderSize) || std::memcmp(info.Header, "ID3", 3) != 0) {
-    return;
+    return tag;
   }
   ReadFrames(f.get(), info);
   for (std::size_t i = 0; i < ID3FrameIds.size(); ++i) {
-    ID3Tag.*ID3FrameIds[i].field = tags::TrimControl(info.FrameTexts[i]);
+    tag.*ID3FrameIds[i].field = tags::TrimControl(info.FrameTexts[i]);
   }
+  return tag;
 }
 
 std::string BuildID3Tag(const ID3StructV2& tag) {

@@ -89,8 +89,7 @@ TEST(Mutation, Id3Reader) {
       ReadID3Tag(file);
       if (i % 10 == 1) {
         WriteID3Tag(file, record);
-        ReadID3Tag(file);
-        EXPECT_EQ(ID3Tag.Title, "标题");
+        EXPECT_EQ(ReadID3Tag(file).Title, "标题");
       }
     });
   }

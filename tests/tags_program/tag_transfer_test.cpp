@@ -52,9 +52,9 @@ AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
   AudioFileinfo r;
   const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") {
-    ReadID3Tag(path);
-    r = {ID3Tag.Title, ID3Tag.Artist, ID3Tag.Year, ID3Tag.Album, "", ID3Tag.Genre};
-    extra = ID3Tag.Comment + ID3Tag.Track;
+    const ID3StructV2 read = ReadID3Tag(path);
+    r = {read.Title, read.Artist, read.Year, read.Album, "", read.Genre};
+    extra = read.Comment + read.Track;
   } else if (ext == ".ogg") {
     OGGTag t;
     ReadOggComments(path, t);
