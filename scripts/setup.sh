@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick
   fonts-noto-cjk
-  libicu-dev zlib1g-dev
+  libicu-dev zlib1g-dev libtag1-dev
 )
 
 missing=()
