@@ -58,8 +58,8 @@ TEST_P(TagLibWritten, ReadsEveryField) {
 
   const ID3StructV2 read = ReadID3Tag(mp3);
   EXPECT_EQ(read.Title, kEmojiTitle);
-  // Version 2.4 keeps the two artists apart; for 2.3 TagLib joins them itself.
-  EXPECT_EQ(read.Artist, GetParam() == TagLib::ID3v2::v4 ? "周杰伦; 费玉清" : "周杰伦/费玉清");
+  // TagLib keeps the two artists apart by a terminator in either version.
+  EXPECT_EQ(read.Artist, "周杰伦; 费玉清");
   EXPECT_EQ(read.Album, kLongAlbum);
   EXPECT_EQ(read.Year, "2004");
   EXPECT_EQ(read.Track, "3/10");
