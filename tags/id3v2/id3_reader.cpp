@@ -15,6 +15,7 @@
 
 #include "tags/id3v2/id3_tag.h"
 #include "tags/id3v2/id3v1_genres.h"
+#include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
 #include "tags/toolkit/text_codec.h"
 #include "tags/toolkit/text_encoding.h"
@@ -48,13 +49,9 @@ std::uint32_t SyncSafe(const unsigned char* b) {
   return (std::uint32_t{b[0]} << 21) | (std::uint32_t{b[1]} << 14) | (std::uint32_t{b[2]} << 7) | b[3];
 }
 
-std::uint32_t BigEndian32(const unsigned char* b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
+using tags::BigEndian32;
 
-std::uint32_t LittleEndian32(const unsigned char* b) {
-  return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
-}
+std::uint32_t LittleEndian32(const unsigned char* b) { return static_cast<std::uint32_t>(tags::Little(b, 4)); }
 
 const unsigned char* Bytes(std::string_view s, std::size_t at = 0) {
   return reinterpret_cast<const unsigned char*>(s.data() + at);

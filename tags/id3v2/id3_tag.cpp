@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/text_codec.h"
@@ -40,9 +41,7 @@ std::string EncodedText(const std::string& text, bool isComment) {
   return data;
 }
 
-void AppendBigEndian32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
+using tags::AppendBigEndian32;
 
 void AppendSyncSafe(std::string& out, std::uint32_t v) {
   for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((v >> shift) & 0x7F);
