@@ -8,7 +8,7 @@
 
 #include "tags/id3v2/id3_tag.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/tag_bytes.h"
+#include "tests/support/tag_bytes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tags/id3v2/id3_tag.h"
 #include "tags/vorbis/ogg_comments.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace {
 
