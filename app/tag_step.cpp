@@ -40,14 +40,15 @@ void ReadOgg(const std::string& path, std::string& caption, AudioFileinfo& recor
   record.Comment = tag.Comment;
 }
 
+// Reads the tag as a value, not through the shared ID3Tag, so that files can
+// be read on several threads at once.
 void ReadMp3(const std::string& path, std::string& caption, AudioFileinfo& record) {
-  ReadID3Tag(path);
-  ID3Tag.Title = CleanTitle(ID3Tag.Title);
-  TakeTitle(ID3Tag.Title, caption, record);
-  record.Artist = ID3Tag.Artist;
-  record.Album = ID3Tag.Album;
-  record.Genre = ID3Tag.Genre;
-  record.Comment = ID3Tag.Comment;
+  const ID3StructV2 tag = ReadID3TagOf(path);
+  TakeTitle(CleanTitle(tag.Title), caption, record);
+  record.Artist = tag.Artist;
+  record.Album = tag.Album;
+  record.Genre = tag.Genre;
+  record.Comment = tag.Comment;
 }
 
 }  // namespace

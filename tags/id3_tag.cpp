@@ -234,20 +234,23 @@ std::int64_t ExistingTagSize(std::FILE* f, std::int64_t fileSize) {
 
 void ClearID3Tag() { ID3Tag = ID3StructV2{}; }
 
-void ReadID3Tag(const std::string& fileName) {
-  ClearID3Tag();
+void ReadID3Tag(const std::string& fileName) { ID3Tag = ReadID3TagOf(fileName); }
+
+ID3StructV2 ReadID3TagOf(const std::string& fileName) {
+  ID3StructV2 tag;
   TagInfo info;
   tags::FilePtr f = tags::OpenForReading(fileName, nullptr);
-  if (!f) return;
+  if (!f) return tag;
   info.FileSize = tags::FileLength(f.get());
   if (info.FileSize < static_cast<std::int64_t>(kHeaderSize) ||
       !ReadExactly(f.get(), 0, info.Header, kHeaderSize) || std::memcmp(info.Header, "ID3", 3) != 0) {
-    return;
+    return tag;
   }
   ReadFrames(f.get(), info);
   for (std::size_t i = 0; i < ID3FrameIds.size(); ++i) {
-    ID3Tag.*ID3FrameIds[i].field = tags::TrimControl(info.FrameTexts[i]);
+    tag.*ID3FrameIds[i].field = tags::TrimControl(info.FrameTexts[i]);
   }
+  return tag;
 }
 
 std::string BuildID3Tag(const ID3StructV2& tag) {

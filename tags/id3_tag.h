@@ -40,6 +40,8 @@ void ClearID3Tag();
 // when the file has no readable tag. Never reports an error, never changes
 // the file.
 void ReadID3Tag(const std::string& fileName);
+// The same tag as a value, leaving ID3Tag alone: safe on any thread.
+ID3StructV2 ReadID3TagOf(const std::string& fileName);
 
 // Puts an ID3v2.3 tag of the seven frames in front of the file's audio,
 // replacing an ID3v2 tag already at its start. Raises TagError when the file
