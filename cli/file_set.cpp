@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/file_list.h"
-#include "app/parallel_reading.h"
-#include "settings/settings_store.h"
+#include "core/runs/file_properties.h"
+#include "core/runs/parallel_reading.h"
+#include "core/settings/settings_store.h"
 
 namespace cli {
 

@@ -10,11 +10,11 @@
 #include "cli/file_set.h"
 #include "cli/messages.h"
 #include "cli/text_table.h"
-#include "tags/file_extension.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
+#include "tags/toolkit/file_extension.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 
 namespace cli {
 

@@ -1,10 +1,10 @@
 #include "tags/tag_transfer.h"
 
-#include "tags/file_extension.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
+#include "tags/toolkit/file_extension.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 
 namespace {
 

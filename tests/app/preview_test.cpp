@@ -1,4 +1,4 @@
-#include "app/preview.h"
+#include "gui/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/main_window.h"
-#include "platform/dialogs.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,6 +101,10 @@ TEST_F(PreviewTest, NothingStartsWhileBusyAndAnEmptyListIsRefused) {
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"请添加文件!"}));
   AddFiles({100});
   state.Busy = true;
+  preview.PlayPreview();
+  EXPECT_FALSE(state.Playing);
+  state.Busy = false;
+  state.Adding = true;  // files are being added
   preview.PlayPreview();
   EXPECT_FALSE(state.Playing);
   EXPECT_TRUE(player.log.empty());

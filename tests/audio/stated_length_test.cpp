@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "platform/audio/audio_file.h"
-#include "platform/audio/mapped_file.h"
-#include "platform/audio/stated_length.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/mapped_file.h"
+#include "core/audio/stated_length.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/audio/vorbisfile_reader.h"

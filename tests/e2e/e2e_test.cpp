@@ -14,14 +14,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/about_box.h"
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "platform/skin/skin_widget.h"
-#include "settings/dir_dialog.h"
-#include "settings/settings_dialog.h"
-#include "settings/settings_store.h"
-#include "tags/tag_editor_dialog.h"
+#include "gui/about_box.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin_widget.h"
+#include "gui/dir_dialog.h"
+#include "gui/settings/settings_dialog.h"
+#include "core/settings/settings_store.h"
+#include "gui/tag_editor_dialog.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
@@ -118,6 +118,7 @@ TEST_F(ProgramTest, AddConvertToEveryFormatAndNormalizeByClicking) {
   // Files through "添加" -> "添加文件".
   boxes.fileChoices.push_back(files);
   ClickMenuEntry("b_Add", QStringLiteral("添加文件"));
+  w->FileList().WaitUntilAdded();  // the files are read in the background
   ASSERT_EQ(w->lv()->topLevelItemCount(), 2);
   EXPECT_EQ(Status(0), "未转换");
   EXPECT_EQ(w->lv()->topLevelItem(1)->text(Tfm_main::ColRate).toStdString(), "22050 Hz");

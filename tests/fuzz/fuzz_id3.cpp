@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tags/id3_tag.h"
+#include "tags/id3v2/id3_tag.h"
 #include "tags/tag_error.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -1,4 +1,4 @@
-#include "tags/id3_tag.h"
+#include "tags/id3v2/id3_tag.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

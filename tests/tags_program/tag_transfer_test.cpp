@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/audio/audio_file.h"
-#include "tags/file_extension.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
-#include "tags/text_codec.h"
-#include "tags/wm_audio_info.h"
+#include "core/audio/audio_file.h"
+#include "tags/toolkit/file_extension.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
+#include "tags/toolkit/text_codec.h"
+#include "tags/asf/wm_audio_info.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
