@@ -1,72 +1,35 @@
 #include "core/runs/tag_step.h"
 
 #include "core/runs/list_text.h"
-#include "tags/toolkit/file_extension.h"
-#include "tags/id3v2/id3_tag.h"
-#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
+#include "tags/tag_file.h"
 #include "tags/toolkit/text_codec.h"
-#include "tags/asf/wm_audio_info.h"
 
 namespace {
 
 // A title fit to be a caption and, later, an output file name.
 std::string CleanTitle(const std::string& title) { return tags::TrimControl(CleanName(title)); }
 
-void TakeTitle(const std::string& title, std::string& caption, AudioFileinfo& record) {
-  record.Title = title;
-  if (!title.empty()) caption = title;
-}
-
-void ReadWma(const std::string& path, std::string& caption, AudioFileinfo& record) {
-  // A fresh record each time: the reader leaves it untouched when the file
-  // has no tags, and the previous file's tags must not carry over.
-  WMATagData tag{};
-  ReadWMATags(path, tag);
-  TakeTitle(CleanTitle(WMAFieldText(tag.Title)), caption, record);
-  record.Artist = WMAFieldText(tag.Author);
-  record.Album = WMAFieldText(tag.Album);
-  record.Genre = WMAFieldText(tag.Genre);
-  record.Comment = WMAFieldText(tag.Description);
-}
-
-void ReadOgg(const std::string& path, std::string& caption, AudioFileinfo& record) {
-  OGGTag tag;
-  ReadOggComments(path, tag);
-  TakeTitle(CleanTitle(tag.Title), caption, record);
-  record.Artist = tag.Artist;
-  record.Album = tag.Album;
-  record.Genre = tag.Genre;
-  record.Comment = tag.Comment;
-}
-
-// Reads the tag as a value, not through the shared ID3Tag, so that files can
-// be read on several threads at once.
-void ReadMp3(const std::string& path, std::string& caption, AudioFileinfo& record) {
-  const ID3StructV2 tag = ReadID3TagOf(path);
-  TakeTitle(CleanTitle(tag.Title), caption, record);
-  record.Artist = tag.Artist;
-  record.Album = tag.Album;
-  record.Genre = tag.Genre;
-  record.Comment = tag.Comment;
-}
-
 }  // namespace
 
 bool ReadAddedFileTags(const std::string& path, std::string& caption, AudioFileinfo& record) {
-  const std::string ext = tags::LowerExtension(path);
-  if (ext == ".wma") {
-    ReadWma(path, caption, record);
-  } else if (ext == ".ogg") {
-    // A file that is no Ogg Vorbis stream is refused like an unsupported
-    // one, so the rest of the files still get added.
-    try {
-      ReadOgg(path, caption, record);
-    } catch (const TagError&) {
-      return false;
-    }
-  } else if (ext == ".mp3") {
-    ReadMp3(path, caption, record);
+  std::optional<tags::FileTags> read;
+  // A file that is not what its extension says (an ".ogg" that is no Ogg
+  // Vorbis stream) is refused like an unsupported one, so the rest of the
+  // files still get added.
+  try {
+    read = tags::ReadTagFile(path);
+  } catch (const TagError&) {
+    return false;
   }
+  if (!read) return true;
+  // The year stays with the file: the list's record takes the title, artist,
+  // album, genre and comment.
+  record.Title = CleanTitle(read->Record.Title);
+  if (!record.Title.empty()) caption = record.Title;
+  record.Artist = read->Record.Artist;
+  record.Album = read->Record.Album;
+  record.Genre = read->Record.Genre;
+  record.Comment = read->Record.Comment;
   return true;
 }

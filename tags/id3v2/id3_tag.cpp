@@ -9,7 +9,6 @@
 #include "tags/tag_error.h"
 #include "tags/toolkit/text_codec.h"
 
-ID3StructV2 ID3Tag;
 
 namespace {
 
@@ -232,11 +231,7 @@ std::int64_t ExistingTagSize(std::FILE* f, std::int64_t fileSize) {
 
 }  // namespace
 
-void ClearID3Tag() { ID3Tag = ID3StructV2{}; }
-
-void ReadID3Tag(const std::string& fileName) { ID3Tag = ReadID3TagOf(fileName); }
-
-ID3StructV2 ReadID3TagOf(const std::string& fileName) {
+ID3StructV2 ReadID3Tag(const std::string& fileName) {
   ID3StructV2 tag;
   TagInfo info;
   tags::FilePtr f = tags::OpenForReading(fileName, nullptr);

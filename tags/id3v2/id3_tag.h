@@ -15,9 +15,6 @@ struct ID3StructV2 {
   std::string Genre;
 };
 
-// Where ReadID3Tag leaves its result; callers read and may change it.
-extern ID3StructV2 ID3Tag;
-
 struct ID3FrameId {
   const char* id;
   std::string ID3StructV2::*field;
@@ -34,14 +31,10 @@ inline const std::array<ID3FrameId, 7> ID3FrameIds = {{
     {"COMM", &ID3StructV2::Comment},
 }};
 
-void ClearID3Tag();
-
-// Fills ID3Tag with the trimmed texts of the file's tag, or leaves it empty
-// when the file has no readable tag. Never reports an error, never changes
-// the file.
-void ReadID3Tag(const std::string& fileName);
-// The same tag as a value, leaving ID3Tag alone: safe on any thread.
-ID3StructV2 ReadID3TagOf(const std::string& fileName);
+// The trimmed texts of the file's tag; an empty record when the file has no
+// readable tag. Never reports an error, never changes the file. Each call
+// returns its own record, so threads may read files side by side.
+ID3StructV2 ReadID3Tag(const std::string& fileName);
 
 // Puts an ID3v2.3 tag of the seven frames in front of the file's audio,
 // replacing an ID3v2 tag already at its start. Raises TagError when the file

@@ -44,18 +44,18 @@ struct Expected {
 Expected OurTags(const std::string& path, std::string& leftEmpty) {
   const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") {
-    ReadID3Tag(path);
-    leftEmpty = ID3Tag.Comment + ID3Tag.Track;
-    return {ID3Tag.Title, ID3Tag.Artist, ID3Tag.Album, ID3Tag.Year, ID3Tag.Genre};
+    const ID3StructV2 read = ReadID3Tag(path);
+    leftEmpty = read.Comment + read.Track;
+    return {read.Title, read.Artist, read.Album, read.Year, read.Genre};
   }
   if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     leftEmpty = t.Comment + t.TrackNumber;
     return {t.Title, t.Artist, t.Album, t.Date, t.Genre};
   }
   WMATagData t{};
-  ReadWMATags(path, t);
+  t = ReadWMATags(path);
   leftEmpty = WMAFieldText(t.Description);
   return {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Album), WMAFieldText(t.Year),
           WMAFieldText(t.Genre)};
@@ -224,9 +224,9 @@ TEST_F(EndToEndTest, EditedTagsReachEveryOutputOfBothRuns) {
     ExpectTagged(Out() / ("Nor_" + e.title + ".ogg"), e);
   }
   // The sources keep their own tags.
-  ReadID3Tag((dir / "src" / "a.mp3").string());
-  EXPECT_EQ(ID3Tag.Artist, "周杰伦");
-  EXPECT_EQ(ID3Tag.Year, "");
+  const ID3StructV2 read = ReadID3Tag((dir / "src" / "a.mp3").string());
+  EXPECT_EQ(read.Artist, "周杰伦");
+  EXPECT_EQ(read.Year, "");
 }
 
 TEST_F(EndToEndTest, AStoppedFilesShortenedOutputIsStillTagged) {

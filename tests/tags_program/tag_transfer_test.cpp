@@ -52,17 +52,17 @@ AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
   AudioFileinfo r;
   const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") {
-    ReadID3Tag(path);
-    r = {ID3Tag.Title, ID3Tag.Artist, ID3Tag.Year, ID3Tag.Album, "", ID3Tag.Genre};
-    extra = ID3Tag.Comment + ID3Tag.Track;
+    const ID3StructV2 read = ReadID3Tag(path);
+    r = {read.Title, read.Artist, read.Year, read.Album, "", read.Genre};
+    extra = read.Comment + read.Track;
   } else if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     r = {t.Title, t.Artist, t.Date, t.Album, "", t.Genre};
     extra = t.Comment + t.TrackNumber;
   } else {
     WMATagData t{};
-    ReadWMATags(path, t);
+    t = ReadWMATags(path);
     r = {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Year), WMAFieldText(t.Album), "",
          WMAFieldText(t.Genre)};
     extra = WMAFieldText(t.Description) + (t.Track ? std::to_string(t.Track) : "");
