@@ -53,6 +53,10 @@ install(FILES ${packaging_src}/completion/tonvara-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tonvara-cli)
 install(FILES ${packaging_src}/completion/_tonvara-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
+# The skin and the help show the version of project().
+add_test(NAME packaging_version_texts
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/version_texts.sh ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
+
 # The manuals and completions follow the options of tonvara-cli --help.
 if(TARGET tonvara-cli)
   add_test(NAME packaging_docs_follow_the_command_line
