@@ -33,9 +33,11 @@ void TAudioFile2::CheckCanOpen(const std::string& name) const {
 void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
   CheckCanOpen(name);
   ResetReader();
-  // One pass counts the frames exactly, a fresh decoder then reads them.
-  int64_t count = OpenSource(name)->CountFrames();
   auto source = OpenSource(name);
+  // The length the file states; only a file that states none exactly is
+  // counted by a decoding pass, on a second decoder.
+  const std::optional<int64_t> stated = source->StatedFrames();
+  const int64_t count = stated ? *stated : OpenSource(name)->CountFrames();
   rate_ = source->Rate();
   channels_ = source->Channels();
   sample_count_ = count;
@@ -45,6 +47,7 @@ void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
 
 std::unique_ptr<SampleSource> TAudioFile2::OpenSource(const std::string& name) const {
   if (LowerExtension(name) == ".vox") return OpenVoxSource(name, settings_.vox_rate);
+  if (auto vorbis = OpenVorbisSource(name)) return vorbis;
   return OpenFfmpegSource(name);
 }
 
