@@ -42,7 +42,7 @@ _tonvara_cli() {
   if [[ $cur == -* ]]; then
     case $command in
       convert)
-        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --fade-in --fade-out
+        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --target --true-peak --album-gain --replaygain --no-replaygain --loudness --fade-in --fade-out
           --title --artist --album --year --genre -j --jobs --config --help --" -- "$cur")) ;;
       info | tags)
         COMPREPLY=($(compgen -W "--json --config --help --" -- "$cur")) ;;
