@@ -29,6 +29,8 @@ class TFileList {
   void RemoveSelected();
   void ClearList();
   void FitTitleColumn();
+  // The rate VOX sources are read at (the list's, the preview's).
+  int32_t VoxReadRate() const;
 
   // Reads the tags of a just-appended file into its record and may replace
   // the row's caption; it runs before the property step. Returning false
@@ -45,7 +47,6 @@ class TFileList {
   void RefuseFile(int row, const std::string& path);
   bool PropertyStep(int row, const std::string& path);
   void DropRow(int row);
-  int32_t VoxReadRate() const;
 
   QTreeWidget& lv_;
   TMainState& state_;

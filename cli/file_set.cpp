@@ -48,12 +48,12 @@ std::vector<std::string> ExpandArguments(const std::vector<std::string>& argumen
   return paths;
 }
 
-FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store,
+FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
                   const std::function<void(const std::string&)>& report) {
   FileSet set;
   TAudioFile2 reader;
   reader.SetEnabled(true);
-  const int32_t voxRate = VoxReadRate(&store);
+  if (voxRate <= 0) voxRate = VoxReadRate(&store);
   for (const std::string& path : ExpandArguments(arguments, report, set.refused)) {
     ListedFile file;
     file.path = path;
