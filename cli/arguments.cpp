@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "app/main_state.h"
-#include "settings/fixed_lists.h"
+#include "core/runs/main_state.h"
+#include "core/settings/fixed_lists.h"
 #include "cli/messages.h"
 
 namespace cli {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/conversion_run.h"
+#include "core/runs/conversion_run.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/audio/vorbisfile_reader.h"
 #include "tests/runs/run_fixture.h"
 #include "tests/runs/window_fixture.h"
-#include "settings/settings_store.h"
+#include "core/settings/settings_store.h"
 
 namespace fs = std::filesystem;
 using namespace tonvara::test;
