@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "core/runs/conversion_run.h"
-#include "tests/audio/ffprobe_helper.h"
-#include "tests/audio/vorbisfile_reader.h"
+#include "tests/support/ffprobe_helper.h"
+#include "tests/support/vorbisfile_reader.h"
 #include "tests/runs/run_fixture.h"
 #include "tests/runs/window_fixture.h"
 #include "core/settings/settings_store.h"
