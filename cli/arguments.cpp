@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/runs/main_state.h"
+#include "core/settings/fixed_lists.h"
 #include "cli/messages.h"
 
 namespace cli {
@@ -48,6 +49,16 @@ std::optional<int32_t> NormalizeModeOf(const std::string& text) {
   if (word == "peak") return 0;
   if (word == "loudness") return 1;
   return std::nullopt;
+}
+
+// A rate of the VOX read-rate list, in Hz.
+int32_t VoxRate(const std::string& option, const std::string& text) {
+  std::string choices;
+  for (int32_t rate : lists::VoxReadRates) {
+    if (text == std::to_string(rate)) return rate;
+    choices += (choices.empty() ? "" : "|") + std::to_string(rate);
+  }
+  Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ", "\"" + text + "\" (" + choices + ")");
 }
 
 int32_t FormatIndex(const std::string& text) {
@@ -98,11 +109,14 @@ const std::map<std::string, Setter>& ValueOptions() {
          if (!a.convert.normalizeMode)
            Fail("选项 " + o + " 的值无效: ", "invalid value for " + o + ": ", "\"" + v + "\" (peak|loudness)");
        }},
+}
+
+      {"--vox-rate", [](Arguments& a, const std::string& o, const std::string& v) { a.voxRate = VoxRate(o, v); }},
   };
   return options;
 }
 
-bool ConvertOnly(const std::string& option) { return option != "--config"; }
+bool ConvertOnly(const std::string& option) { return option != "--config" && option != "--vox-rate"; }
 
 class Parser {
  public:

@@ -103,11 +103,11 @@ std::string LoudnessTable(const std::vector<ListedFile>& files, const LoudnessRe
 }  // namespace
 
 int RunInfo(const Arguments& args, const TSettingsStore& store) {
-  const FileSet set = ListFiles(args.inputs, store, PrintProblem);
+  const FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
   int failed = set.refused;
   std::optional<LoudnessReport> loudness;
   if (args.loudness) {
-    loudness = MeasureAll(set.files, store);
+    loudness = MeasureAll(set.files, store, args.voxRate);
     for (const auto& figures : loudness->files) failed += figures ? 0 : 1;
   }
   if (args.json) {

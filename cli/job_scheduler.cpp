@@ -139,6 +139,7 @@ JobResult JobScheduler::RunJob(std::size_t job) {
   context.outputDir = setup_.outputDir;
   context.albumTags = setup_.albumTags;
   context.albumGain = setup_.albumGain;
+  context.voxReadRate = setup_.voxReadRate;
   context.outputPath = [&](int, const std::string& folder, std::string_view prefix, std::string_view caption,
                            std::string_view extension) {
     auto path = ChooseOutputPath(job, folder, prefix, caption, extension);

@@ -8,12 +8,12 @@ namespace cli {
 
 using tonvara::audio::LoudnessMeter;
 
-LoudnessReport MeasureAll(const std::vector<ListedFile>& files, const TSettingsStore& store) {
+LoudnessReport MeasureAll(const std::vector<ListedFile>& files, const TSettingsStore& store, int32_t voxRate) {
   LoudnessReport report;
   std::vector<LoudnessMeter> meters;
   TAudioFile2 reader;
   reader.SetEnabled(true);
-  reader.SetVoxFormat(VoxReadRate(&store));
+  reader.SetVoxFormat(voxRate > 0 ? voxRate : VoxReadRate(&store));
   for (const ListedFile& f : files) {
     try {
       meters.push_back(tonvara::audio::MeterFile(reader, f.path));

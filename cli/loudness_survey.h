@@ -19,6 +19,6 @@ struct LoudnessReport {
 
 // Reads every file once; a file that cannot be read is reported (in the
 // message language) and left out of the album.
-LoudnessReport MeasureAll(const std::vector<ListedFile>& files, const TSettingsStore& store);
+LoudnessReport MeasureAll(const std::vector<ListedFile>& files, const TSettingsStore& store, int32_t voxRate);
 
 }  // namespace cli
