@@ -28,6 +28,9 @@ class TFileList {
   void AddDropped(const QStringList& paths);
   void RemoveSelected();
   void ClearList();
+  // Sizes the columns so that every text a cell can show fits; run once the
+  // list has its font and size.
+  void FitColumns();
   void FitTitleColumn();
 
   // Reads the tags of a just-appended file into its record and may replace
@@ -46,6 +49,7 @@ class TFileList {
   bool PropertyStep(int row, const std::string& path);
   void DropRow(int row);
   int32_t VoxReadRate() const;
+  bool NeedsVerticalScrollBar() const;
 
   QTreeWidget& lv_;
   TMainState& state_;

@@ -6,6 +6,7 @@
 
 #include "app/file_list.h"
 #include "platform/audio.h"
+#include "platform/dialogs.h"
 #include "settings/fixed_lists.h"
 #include "settings/settings_store.h"
 
@@ -61,8 +62,8 @@ std::string UnsupportedFileText(const std::string& path) { return FileNameOf(pat
 
 std::vector<std::string> FolderEntryNames(const std::string& folder) {
   const QDir dir(QString::fromStdString(folder));
-  const QStringList names =
-      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  dialogs::SortLikeFileManager(names);
   std::vector<std::string> result;
   result.reserve(static_cast<std::size_t>(names.size()));
   for (const QString& name : names) result.push_back(name.toStdString());

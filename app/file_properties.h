@@ -32,5 +32,5 @@ int32_t VoxReadRate(const TSettingsStore* store);
 std::string UnsupportedFileText(const std::string& path);
 
 // The entries of one folder (files and folders, hidden ones included, no
-// "." and ".."), sorted by name.
+// "." and ".."), in the order a file manager lists them.
 std::vector<std::string> FolderEntryNames(const std::string& folder);

@@ -1,10 +1,15 @@
 // Program entry: the application titled "Tonvara" and its five windows,
-// created once in this order and kept until the program ends.
+// created once in this order and kept until the program ends. Files and
+// folders named on the command line ("Open with" in a file manager) start
+// in the list.
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/about_box.h"
 #include "app/main_window.h"
 #include "platform/chinese_font.h"
+#include "platform/dialogs.h"
 #include "settings/dir_dialog.h"
 #include "settings/settings_dialog.h"
 #include "tags/tag_editor_dialog.h"
@@ -13,6 +18,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tonvara"));
   QApplication::setFont(ChineseFont(9));
+  // Qt's own buttons, dialogs and menus speak Chinese like the rest.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  QTranslator qtTexts;
+  if (dialogs::LoadQtChineseTexts(qtTexts)) QApplication::installTranslator(&qtTexts);
 
   Tfm_main fm_main;
   Tfm_about fm_about(&fm_main);
@@ -22,5 +31,6 @@ int main(int argc, char** argv) {
   fm_main.AttachWindows(&fm_about, &fm_dir, &fm_set, &fm_id3);
 
   fm_main.show();
+  fm_main.AddStartFiles(QApplication::arguments().mid(1));
   return app.exec();
 }

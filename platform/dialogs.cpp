@@ -1,11 +1,16 @@
 #include "platform/dialogs.h"
 
+#include <QCollator>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTranslator>
+#include <QUrl>
+#include <algorithm>
 
 namespace dialogs {
 namespace {
@@ -29,13 +34,16 @@ class QtDialogs : public DialogSeam {
     QString selected = request.filters.empty()
                            ? QString()
                            : filter.section(QStringLiteral(";;"), 0, 0);
+    // Each caption already names its patterns ("MP3 文件(*.mp3)"); the
+    // patterns Qt filters by are not repeated after it.
+    const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
     QStringList names;
     if (request.multiSelect) {
-      names = QFileDialog::getOpenFileNames(parent, QString::fromStdString(request.caption),
-                                            QString(), filter, &selected);
+      names = QFileDialog::getOpenFileNames(parent, QString::fromStdString(request.caption), QString(), filter,
+                                            &selected, options);
     } else {
-      const QString one = QFileDialog::getOpenFileName(
-          parent, QString::fromStdString(request.caption), QString(), filter, &selected);
+      const QString one = QFileDialog::getOpenFileName(parent, QString::fromStdString(request.caption), QString(),
+                                                       filter, &selected, options);
       if (!one.isEmpty()) names << one;
     }
     std::vector<std::string> result;
@@ -83,6 +91,22 @@ std::string QtFilterString(const std::vector<FileFilter>& filters) {
     parts << QStringLiteral("%1 (%2)").arg(QString::fromStdString(f.caption), patterns);
   }
   return parts.join(QStringLiteral(";;")).toStdString();
+}
+
+bool LoadQtChineseTexts(QTranslator& translator) {
+  return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+void SortLikeFileManager(QStringList& names) {
+  QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  // Names that differ only in letter case keep one fixed order among themselves.
+  std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+    const int order = collator.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+  });
 }
 
 RecordingDialogs::RecordingDialogs() { InstallSeam(this); }

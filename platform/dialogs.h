@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QStringList>
+
+class QTranslator;
 class QWidget;
 
 namespace dialogs {
@@ -51,8 +54,19 @@ void SetDialogParent(QWidget* parent);
 // Replaces the real boxes (nullptr restores them). The seam is not owned.
 void InstallSeam(DialogSeam* seam);
 
-// Converts a filter list to Qt's "Caption (*.a *.b);;..." form.
+// Converts a filter list to Qt's "Caption (*.a *.b);;..." form. The open
+// dialog shows the captions alone, as they already name their patterns.
 std::string QtFilterString(const std::vector<FileFilter>& filters);
+
+// Loads Qt's own Simplified Chinese texts (the buttons of message boxes, the
+// file dialog, the edit boxes' context menu) into `translator`; false when
+// the system has no such translation installed.
+bool LoadQtChineseTexts(QTranslator& translator);
+
+// Sorts file and folder names the way a file manager lists them: letter
+// case ignored, runs of digits compared as numbers ("track 2" before
+// "track 10"), Chinese names in the Chinese collation order.
+void SortLikeFileManager(QStringList& names);
 
 // A seam that records every box and answers from queues; used by tests.
 class RecordingDialogs : public DialogSeam {

@@ -32,7 +32,6 @@ QPushButton* AllButton(const char* name, QWidget* parent) {
   auto* button = new QPushButton(QStringLiteral("全部"), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setFixedWidth(kAllButtonWidth);
-  button->setAutoDefault(false);
   return button;
 }
 
@@ -149,7 +148,8 @@ void Tfm_id3::BuildControls() {
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
   btn_cancel = new QPushButton(QStringLiteral("取消"), Panel1);
   btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
-  for (QPushButton* b : {Button7, btn_ok, btn_cancel}) b->setAutoDefault(false);
+  // Enter keeps the edits as OK does; Escape cancels (the dialog's own key).
+  btn_ok->setDefault(true);
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(6);

@@ -256,6 +256,23 @@ TEST_F(TagEditorTest, ExecuteOpensModallyFilledAndOkCloses) {
   EXPECT_FALSE(dlg.isVisible());
 }
 
+TEST_F(TagEditorTest, EnterInABoxIsOkAndEscapeIsCancel) {
+  QTimer::singleShot(0, &dlg, [&] {
+    Type(dlg.edt_art, QStringLiteral("回车"));
+    QTest::keyClick(dlg.edt_art, Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Rejected);
+  EXPECT_TRUE(SameTags(infos, saved));
+
+  QTimer::singleShot(0, &dlg, [&] {
+    Type(dlg.edt_art, QStringLiteral("回车"));
+    QTest::keyClick(dlg.edt_art, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
+  EXPECT_EQ(infos[0].Artist, "回车");
+  EXPECT_TRUE(dlg.btn_ok->isDefault());
+}
+
 // Every caption fits its control at the fixed size; the picture is kept in
 // /tmp for a look.
 TEST_F(TagEditorTest, EveryLabelAndButtonIsReadableAt419By269) {
