@@ -6,13 +6,13 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "app/about_box.h"
-#include "app/main_window.h"
-#include "platform/chinese_font.h"
-#include "platform/dialogs.h"
-#include "settings/dir_dialog.h"
-#include "settings/settings_dialog.h"
-#include "tags/tag_editor_dialog.h"
+#include "gui/about_box.h"
+#include "gui/main_window.h"
+#include "gui/chinese_font.h"
+#include "gui/dialogs.h"
+#include "gui/dir_dialog.h"
+#include "gui/settings/settings_dialog.h"
+#include "gui/tag_editor_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   QTranslator qtTexts;
   if (dialogs::LoadQtChineseTexts(qtTexts)) QApplication::installTranslator(&qtTexts);
+  dialogs::UseSkinAccent();
 
   Tfm_main fm_main;
   Tfm_about fm_about(&fm_main);

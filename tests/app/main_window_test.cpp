@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/list_text.h"
-#include "platform/dialogs.h"
-#include "platform/skin/skin_widget.h"
-#include "settings/settings_store.h"
+#include "core/runs/list_text.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin_widget.h"
+#include "core/settings/settings_store.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // Gain ramp and normalization on known samples.
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio_transform.h"
+#include "core/audio/audio_transform.h"
 
 namespace {
 

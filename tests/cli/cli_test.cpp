@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/audio/audio_file.h"
-#include "platform/audio/lame_encoder.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/lame_encoder.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/cli/cli_process.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "platform/skin.h"
-#include "platform/skin/skin_widget.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin.h"
+#include "gui/skin/skin_widget.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/faults/small_disk.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

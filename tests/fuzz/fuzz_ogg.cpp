@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tags/ogg_comments.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/ogg_pages.h"

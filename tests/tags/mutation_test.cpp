@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
 #include "tests/tags/tag_bytes.h"
@@ -89,8 +89,7 @@ TEST(Mutation, Id3Reader) {
       ReadID3Tag(file);
       if (i % 10 == 1) {
         WriteID3Tag(file, record);
-        ReadID3Tag(file);
-        EXPECT_EQ(ID3Tag.Title, "标题");
+        EXPECT_EQ(ReadID3Tag(file).Title, "标题");
       }
     });
   }

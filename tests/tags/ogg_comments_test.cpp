@@ -1,4 +1,4 @@
-#include "tags/ogg_comments.h"
+#include "tags/vorbis/ogg_comments.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "tags/file_io.h"
+#include "tags/toolkit/file_io.h"
 #include "tags/tag_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"

@@ -1,9 +1,9 @@
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tags/file_io.h"
+#include "tags/toolkit/file_io.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
 #include "tests/tags/tag_bytes.h"

@@ -1,11 +1,12 @@
 // The tag editor on the main list's rows and records, driven through its
 // handlers and through real clicks and keys on the offscreen platform.
-#include "tags/tag_editor_dialog.h"
+#include "gui/tag_editor_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "tags/genre_names.h"
+#include "gui/genre_names.h"
 
 namespace {
 
@@ -281,7 +282,9 @@ TEST_F(TagEditorTest, EveryLabelAndButtonIsReadableAt419By269) {
   EXPECT_EQ(dlg.size(), QSize(419, 269));
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("ID3 编辑"));
   EXPECT_EQ(dlg.lv_id3->size(), QSize(149, 265));
-  EXPECT_EQ(dlg.lv_id3->columnWidth(0), 128);
+  QApplication::processEvents();
+  EXPECT_GE(dlg.lv_id3->columnWidth(0), 128);
+  EXPECT_EQ(dlg.lv_id3->header()->length(), dlg.lv_id3->viewport()->width()) << "the header fills the list";
   EXPECT_EQ(dlg.lv_id3->headerItem()->text(0), QStringLiteral("文件名"));
   const QRect client = dlg.rect();
   for (QWidget* w : dlg.findChildren<QWidget*>()) {

@@ -2,8 +2,8 @@
 // row marked failed, its output removed, and the run goes on.
 #include <gtest/gtest.h>
 
-#include "app/conversion_run.h"
-#include "tags/ogg_comments.h"
+#include "core/runs/conversion_run.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tests/runs/run_fixture.h"
 
 namespace fs = std::filesystem;
