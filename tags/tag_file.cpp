@@ -2,7 +2,6 @@
 
 #include "tags/asf/wm_audio_info.h"
 #include "tags/id3v2/id3_tag.h"
-#include "tags/tag_error.h"
 #include "tags/toolkit/file_extension.h"
 #include "tags/vorbis/ogg_comments.h"
 
@@ -24,8 +23,7 @@ FileTags Mp3Tags(const std::string& path) {
 }
 
 FileTags OggTags(const std::string& path) {
-  OGGTag tag;
-  ReadOggComments(path, tag);
+  const OGGTag tag = ReadOggComments(path);
   FileTags t;
   t.Record.Title = tag.Title;
   t.Record.Artist = tag.Artist;
@@ -38,10 +36,7 @@ FileTags OggTags(const std::string& path) {
 }
 
 FileTags WmaTags(const std::string& path) {
-  // A fresh record each time: the reader leaves it untouched when the file
-  // has no tags.
-  WMATagData tag{};
-  ReadWMATags(path, tag);
+  const WMATagData tag = ReadWMATags(path);
   FileTags t;
   t.Record.Title = WMAFieldText(tag.Title);
   t.Record.Artist = WMAFieldText(tag.Author);
@@ -70,9 +65,7 @@ void WriteWma(const std::string& path, const AudioFileinfo& record) {
   SetWMAField(tag.Album, record.Album);
   SetWMAField(tag.Year, record.Year);
   SetWMAField(tag.Genre, record.Genre);
-  // The writer only answers yes or no; a no means the file could not be
-  // rewritten, which is as much a failure as the other writers' errors.
-  if (!WriteWMATags(path, tag)) throw TagError("无法改写 ASF 文件头");
+  WriteWMATags(path, tag);
 }
 
 void WriteOgg(const std::string& path, const AudioFileinfo& record) {

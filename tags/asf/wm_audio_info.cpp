@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tags/tag_error.h"
 #include "tags/toolkit/file_io.h"
 
 namespace {
@@ -161,18 +162,18 @@ bool ReadWideChars(std::FILE* stream, std::size_t n, std::u16string& text) {
   return true;
 }
 
-void ReadWMATags(const std::string& fileName, WMATagData& tag) {
+WMATagData ReadWMATags(const std::string& fileName) {
   WMATagData local{};
-  if (ReadWithSdk(fileName, local)) {
-    tag = local;
-    return;
-  }
-  if (ReadLegacyHeader(fileName, local)) tag = local;
+  if (ReadWithSdk(fileName, local)) return local;
+  local = WMATagData{};
+  if (ReadLegacyHeader(fileName, local)) return local;
+  return WMATagData{};
 }
 
-bool WriteWMATags(const std::string& fileName, WMATagData tag) {
+void WriteWMATags(const std::string& fileName, WMATagData tag) {
+  static constexpr const char* CannotRewrite = "无法改写 ASF 文件头";
   std::unique_ptr<asf::InfoObject> info;
-  if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) return false;
+  if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) throw TagError(CannotRewrite);
   const std::pair<std::u16string_view, std::string> texts[] = {
       {g_wszWMAuthor, WMAFieldText(tag.Author)},   {g_wszWMTitle, WMAFieldText(tag.Title)},
       {g_wszWMAlbumTitle, WMAFieldText(tag.Album)}, {g_wszWMYear, WMAFieldText(tag.Year)},
@@ -187,5 +188,5 @@ bool WriteWMATags(const std::string& fileName, WMATagData tag) {
   const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
                                   static_cast<unsigned char>(tag.Track >> 8), 0, 0};
   info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, track, sizeof track);
-  return info->FinishInfo() == asf::kOk;
+  if (info->FinishInfo() != asf::kOk) throw TagError(CannotRewrite);
 }

@@ -9,14 +9,15 @@
 
 #include "tags/asf/wma_tag.h"
 
-// Replaces the whole record when tags are found (Status -1); leaves it as it
-// was when none are. Never reports anything, never changes the file.
-void ReadWMATags(const std::string& fileName, WMATagData& tag);
+// The file's tags (Status -1); an empty record (Status 0) when it has none.
+// Never reports anything, never changes the file.
+WMATagData ReadWMATags(const std::string& fileName);
 
-// Writes Author, Title, Album, Year, Description, Genre and the track number.
-// True when the file was replaced by one holding them; the file keeps its
-// permission bits and its data packets.
-bool WriteWMATags(const std::string& fileName, WMATagData tag);
+// Writes Author, Title, Album, Year, Description, Genre and the track number:
+// the file is replaced by one holding them, keeping its permission bits and
+// its data packets. Raises TagError when the file holds no ASF header that
+// can be rewritten; the file is then left as it was.
+void WriteWMATags(const std::string& fileName, WMATagData tag);
 
 // Reads n UTF-16 units from the stream: at most the first 511 are kept, the
 // rest skipped so the stream stays in step. The text ends at its first zero

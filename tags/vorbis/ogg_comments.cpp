@@ -94,7 +94,7 @@ std::size_t StreamWrite(const void* buffer, std::size_t size, std::size_t count,
   return std::fwrite(buffer, 1, size * count, static_cast<std::FILE*>(destination)) / size;
 }
 
-void ReadOggComments(const std::string& fileName, OGGTag& tag) {
+OGGTag ReadOggComments(const std::string& fileName) {
   std::array<std::string, 7> values;
   tags::FilePtr source = OpenSource(fileName);
   StatePtr state = OpenStream(fileName, source.get());
@@ -109,10 +109,12 @@ void ReadOggComments(const std::string& fileName, OGGTag& tag) {
     }
   }
   FreeComments(list);
+  OGGTag tag;
   for (std::size_t i = 0; i < kFields.size(); ++i) tag.*kFields[i] = tags::TrimControl(values[i]);
+  return tag;
 }
 
-bool WriteOggComments(const std::string& fileName, OGGTag tag) {
+void WriteOggComments(const std::string& fileName, OGGTag tag) {
   tags::FilePtr source = OpenSource(fileName);
   StatePtr state = OpenStream(fileName, source.get());
 
@@ -137,5 +139,4 @@ bool WriteOggComments(const std::string& fileName, OGGTag tag) {
   }
   source.reset();
   if (!out.Commit(&error)) throw TagError("Cannot write comments: " + error);
-  return true;
 }

@@ -44,14 +44,14 @@ void AddComment(const std::string& text, vcedit_state* state);
 std::size_t StreamRead(void* buffer, std::size_t size, std::size_t count, void* source);
 std::size_t StreamWrite(const void* buffer, std::size_t size, std::size_t count, void* destination);
 
-// Replaces the record with the seven trimmed values found. Raises TagError
-// "Cannot open <file>: <text>" when the file is no Ogg Vorbis stream or
-// cannot be opened. Never changes the file.
-void ReadOggComments(const std::string& fileName, OGGTag& tag);
+// The seven trimmed values found. Raises TagError "Cannot open <file>:
+// <text>" when the file is no Ogg Vorbis stream or cannot be opened. Never
+// changes the file.
+OGGTag ReadOggComments(const std::string& fileName);
 
-// Replaces every comment of the file with the record's non-empty fields.
-// True when the file was replaced by the rewritten stream, its permission
-// bits kept. Raises TagError
+// Replaces every comment of the file with the record's non-empty fields: the
+// file is replaced by the rewritten stream, its permission bits kept. Raises
+// TagError
 // "Cannot open <file>: <text>" or "Cannot write comments[: <text>]"; the
 // file is then left as it was and no temporary file remains.
-bool WriteOggComments(const std::string& fileName, OGGTag tag);
+void WriteOggComments(const std::string& fileName, OGGTag tag);

@@ -192,7 +192,7 @@ TEST_F(CliTest, TagsJsonGivesTheFieldsOfEachFormatsReader) {
   comments.Title = "Ogg title";
   comments.Date = "2001";
   comments.TrackNumber = "3";
-  ASSERT_TRUE(WriteOggComments(ogg, comments));
+  ASSERT_NO_THROW(WriteOggComments(ogg, comments));
   const std::string wav = SineSource("t.wav", 0.5);
 
   const CliResult r = Cli({"tags", "--json", mp3, ogg, wav});

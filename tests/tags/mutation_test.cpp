@@ -106,7 +106,7 @@ TEST(Mutation, OggReaderAndWriter) {
     WriteFileBytes(file, bytes);
     OGGTag tag;
     try {
-      ReadOggComments(file, tag);
+      tag = ReadOggComments(file);
     } catch (const TagError&) {
     }
     if (i % 4 == 1) {
@@ -138,14 +138,16 @@ TEST(Mutation, WmaReaderAndWriter) {
     ForEachCase(seed, [&](int i, const std::string& bytes) {
       WriteFileBytes(file, bytes);
       WMATagData tag{};
-      ReadWMATags(file, tag);
+      tag = ReadWMATags(file);
       if (i % 4 == 1) {
         WMATagData record{};
         SetWMAField(record.Title, "新");
-        if (!WriteWMATags(file, record)) {
+        try {
+          WriteWMATags(file, record);
+        } catch (const TagError&) {
           EXPECT_EQ(ReadFileBytes(file), bytes);
         }
-        ReadWMATags(file, tag);
+        tag = ReadWMATags(file);
       }
       EXPECT_EQ(tagtest::FolderEntries(dir.Path()).size(), 2u);
     });

@@ -50,12 +50,12 @@ Expected OurTags(const std::string& path, std::string& leftEmpty) {
   }
   if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     leftEmpty = t.Comment + t.TrackNumber;
     return {t.Title, t.Artist, t.Album, t.Date, t.Genre};
   }
   WMATagData t{};
-  ReadWMATags(path, t);
+  t = ReadWMATags(path);
   leftEmpty = WMAFieldText(t.Description);
   return {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Album), WMAFieldText(t.Year),
           WMAFieldText(t.Genre)};

@@ -121,7 +121,7 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYe
   SetWMAField(wmt.Year, "2003");
   SetWMAField(wmt.Description, "评论三");
   SetWMAField(wmt.Genre, "G3");
-  ASSERT_TRUE(WriteWMATags(wma, wmt));
+  ASSERT_NO_THROW(WriteWMATags(wma, wmt));
 
   boxes.fileChoices.push_back({mp3, ogg, wma});
   list.AddFiles();

@@ -57,12 +57,12 @@ AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
     extra = read.Comment + read.Track;
   } else if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     r = {t.Title, t.Artist, t.Date, t.Album, "", t.Genre};
     extra = t.Comment + t.TrackNumber;
   } else {
     WMATagData t{};
-    ReadWMATags(path, t);
+    t = ReadWMATags(path);
     r = {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Year), WMAFieldText(t.Album), "",
          WMAFieldText(t.Genre)};
     extra = WMAFieldText(t.Description) + (t.Track ? std::to_string(t.Track) : "");
