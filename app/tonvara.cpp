@@ -17,8 +17,12 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tonvara"));
+  // The desktop entry's name, so a Wayland compositor finds the entry's icon.
+  QApplication::setDesktopFileName(QStringLiteral("io.github.tonvara.Tonvara"));
   QApplication::setFont(ChineseFont(9));
-  // Qt's own buttons, dialogs and menus speak Chinese like the rest.
+  // The interface is Chinese whatever the locale: Qt's own buttons, dialogs
+  // and menus come from Qt's Chinese translation when it is installed, and
+  // stay English otherwise.
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   QTranslator qtTexts;
   if (dialogs::LoadQtChineseTexts(qtTexts)) QApplication::installTranslator(&qtTexts);

@@ -5,14 +5,15 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev libasound2-dev
   ffmpeg
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
+  dpkg-dev file librsvg2-bin appstream desktop-file-utils man-db bash-completion
 )
 
 missing=()

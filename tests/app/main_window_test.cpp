@@ -17,7 +17,7 @@
 #include "gui/dialogs.h"
 #include "gui/skin/skin_widget.h"
 #include "core/settings/settings_store.h"
-#include "tests/audio/audio_test_util.h"
+#include "tests/support/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
