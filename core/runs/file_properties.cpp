@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QLocale>
 #include <algorithm>
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
