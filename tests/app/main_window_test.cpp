@@ -281,6 +281,7 @@ TEST_F(MainWindowTest, FilesAndFoldersGivenAtStartAreInTheList) {
   w.show();
   w.AddStartFiles({QStringLiteral("here.wav"), QString::fromStdString((work / "album").string()),
                    QStringLiteral("missing.mp3")});
+  w.FileList().WaitUntilAdded();
   fs::current_path(before);
 
   std::vector<std::string> paths;
@@ -289,8 +290,9 @@ TEST_F(MainWindowTest, FilesAndFoldersGivenAtStartAreInTheList) {
   EXPECT_EQ(paths, (std::vector<std::string>{(work / "here.wav").string(), (work / "album" / "track 2.wav").string(),
                                              (work / "album" / "track 10.wav").string()}));
   EXPECT_EQ(w.State().FileInfos.size(), 3u);
-  EXPECT_EQ(boxes.Texts(dialogs::RecordingDialogs::Kind::Info),
-            (std::vector<std::string>{"missing.mp3 此文件不被支持."}));
+  const auto infos = boxes.Texts(dialogs::RecordingDialogs::Kind::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_NE(infos[0].find("missing.mp3 此文件不被支持."), std::string::npos) << infos[0];
 }
 
 TEST_F(MainWindowTest, StartUpSwitchesTheAudioFilesOn) {

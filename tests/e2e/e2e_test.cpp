@@ -227,6 +227,7 @@ TEST_F(ProgramTest, SelectedRowsQtsOwnDialogsAndTheSettingsTreeAsAUserSeesThem) 
     started << QString::fromStdString(file.string());
   }
   w->AddStartFiles(started);
+  w->FileList().WaitUntilAdded();
   ASSERT_EQ(w->lv()->topLevelItemCount(), 12);
   w->lv()->setCurrentItem(w->lv()->topLevelItem(2));
   w->lv()->topLevelItem(4)->setSelected(true);
