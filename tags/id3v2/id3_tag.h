@@ -31,8 +31,10 @@ inline const std::array<ID3FrameId, 7> ID3FrameIds = {{
     {"COMM", &ID3StructV2::Comment},
 }};
 
-// The trimmed texts of the file's tag; an empty record when the file has no
-// readable tag. Never reports an error, never changes the file. Each call
+// The trimmed texts of the file's tags: the ID3v2 tag (versions 2.2 to 2.4),
+// then for fields it leaves empty an APEv2 tag and an ID3v1 tag at the end.
+// Several values of one field come joined by "; ". An empty record when the
+// file has no readable tag. Never reports an error, never changes the file. Each call
 // returns its own record, so threads may read files side by side.
 ID3StructV2 ReadID3Tag(const std::string& fileName);
 
