@@ -38,6 +38,8 @@ class TFileList {
   // list has its font and size.
   void FitColumns();
   void FitTitleColumn();
+  // The rate VOX sources are read at (the list's, the preview's).
+  int32_t VoxReadRate() const;
 
   // Adding runs in the background: the files are read on worker threads,
   // their rows appear in order as they are ready, and the window answers
@@ -71,7 +73,6 @@ class TFileList {
   void FinishAdd();
   TAddedFile ReadWithOwnReader(const std::string& path, int32_t voxRate);
   void DropRow(int row);
-  int32_t VoxReadRate() const;
   bool NeedsVerticalScrollBar() const;
 
   QTreeWidget& lv_;
