@@ -34,6 +34,9 @@ class TFileList {
   void AddDropped(const QStringList& paths);
   void RemoveSelected();
   void ClearList();
+  // Sizes the columns so that every text a cell can show fits; run once the
+  // list has its font and size.
+  void FitColumns();
   void FitTitleColumn();
   // The rate VOX sources are read at (the list's, the preview's).
   int32_t VoxReadRate() const;
@@ -70,6 +73,7 @@ class TFileList {
   void FinishAdd();
   TAddedFile ReadWithOwnReader(const std::string& path, int32_t voxRate);
   void DropRow(int row);
+  bool NeedsVerticalScrollBar() const;
 
   QTreeWidget& lv_;
   TMainState& state_;

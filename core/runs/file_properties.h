@@ -4,6 +4,8 @@
 // take their rows from it.
 #pragma once
 
+#include <QtCore/qcontainerfwd.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +33,13 @@ int32_t VoxReadRate(const TSettingsStore* store);
 // The file name followed by " 此文件不被支持.".
 std::string UnsupportedFileText(const std::string& path);
 
+// Sorts file and folder names the way a file manager lists them: letter
+// case ignored, runs of digits compared as numbers ("track 2" before
+// "track 10"), Chinese names in the Chinese collation order.
+void SortLikeFileManager(QStringList& names);
+
 // The entries of one folder (files and folders, hidden ones included, no
-// "." and ".."), sorted by name.
+// "." and ".."), in the order a file manager lists them.
 std::vector<std::string> FolderEntryNames(const std::string& folder);
 
 // The extensions a folder scan keeps, compared in lower case.

@@ -232,6 +232,17 @@ int Tfm_set::SelectedNode() const {
 
 void Tfm_set::TreeView1Click() { ShowPage(SelectedNode()); }
 
+void Tfm_set::TreeView1Collapsed(QTreeWidgetItem* branch) {
+  const QTreeWidgetItem* selected = NodeItem(SelectedNode());
+  bool hidden = selected == nullptr;
+  for (const QTreeWidgetItem* up = selected ? selected->parent() : nullptr; up && !hidden; up = up->parent())
+    hidden = up == branch;
+  if (!hidden) return;
+  TreeView1->setCurrentItem(branch);
+  branch->setSelected(true);
+  ShowPage(NodeOf(branch));
+}
+
 void Tfm_set::ShowPage(int node) {
   QGroupBox* page = PageOf(node);
   if (!page) return;

@@ -58,6 +58,9 @@ class Tfm_set : public QDialog {
   void Button2Click();
   void CancelClick();
   void TreeView1Click();
+  // Collapsing a branch whose page is shown selects the branch itself and
+  // shows its page, so the tree always marks the page on screen.
+  void TreeView1Collapsed(QTreeWidgetItem* branch);
   void ShowPage(int node);
   void rb_cdmodeClick();
   void cb_mp3vbrcmChange();

@@ -209,6 +209,7 @@ void Tfm_set::CreateTree() {
   TreeView1->expandAll();
   // A mouse click anywhere in the tree shows the page of the selected node.
   TreeView1->viewport()->installEventFilter(this);
+  connect(TreeView1, &QTreeWidget::itemCollapsed, this, &Tfm_set::TreeView1Collapsed);
 }
 
 QGroupBox* Tfm_set::NewPage() {
@@ -241,9 +242,10 @@ void Tfm_set::CreateButtons() {
   int left = WindowWidth - 5 - 3 * ButtonWidth - 2 * ButtonGap;
   for (QPushButton* button : {Ok, Button2, Cancel}) {
     button->setGeometry(left, ButtonTop, ButtonWidth, PushButtonHeight);
-    button->setAutoDefault(false);
     left += ButtonWidth + ButtonGap;
   }
+  // Enter takes the settings as OK does; Escape cancels (the dialog's own key).
+  Ok->setDefault(true);
   connect(Ok, &QPushButton::clicked, this, &Tfm_set::OkClick);
   connect(Button2, &QPushButton::clicked, this, &Tfm_set::Button2Click);
   connect(Cancel, &QPushButton::clicked, this, &Tfm_set::CancelClick);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -657,6 +658,51 @@ TEST_F(SettingsDialogTest, ExecuteRunsTheDialogModallyUntilOkOrTheCloseBox) {
   EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
   EXPECT_EQ(state.NorVolume, 80);
   EXPECT_EQ(Lines(Text()), WrittenForEmptyFile);
+}
+
+// Enter in a field takes the settings as OK does; Escape cancels.
+TEST_F(SettingsDialogTest, EnterIsOkAndEscapeIsCancel) {
+  state.NorVolume = 60;
+  QTimer::singleShot(0, &dlg, [this] {
+    dlg.cb_nor->setCurrentIndex(79);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Rejected);
+  EXPECT_EQ(state.NorVolume, 60);
+
+  QTimer::singleShot(0, &dlg, [this] {
+    dlg.cb_nor->setCurrentIndex(79);
+    dlg.cb_fadein->setFocus();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
+  EXPECT_EQ(state.NorVolume, 80);
+  EXPECT_TRUE(dlg.Ok->isDefault());
+}
+
+TEST_F(SettingsDialogTest, CollapsingTheBranchOfTheShownPageSelectsTheBranch) {
+  dlg.show();
+  dlg.FormShow();
+  QCoreApplication::processEvents();  // the tree is laid out, as on screen
+  int collapsed = 0;
+  QObject::connect(dlg.TreeView1, &QTreeWidget::itemCollapsed, [&] { ++collapsed; });
+  for (int node : {4, 1}) {  // a page inside "MP3", then "MP3" itself
+    collapsed = 0;
+    dlg.TreeView1->setCurrentItem(dlg.NodeItem(node));
+    dlg.TreeView1Click();
+    dlg.NodeItem(1)->setExpanded(false);
+    EXPECT_EQ(collapsed, 1) << node;
+    EXPECT_EQ(dlg.SelectedNode(), 1) << node;
+    EXPECT_EQ(dlg.windowTitle(), "MP3 常规设置") << node;
+    EXPECT_TRUE(dlg.gb_mp3general->isVisible()) << node;
+    dlg.NodeItem(1)->setExpanded(true);
+  }
+  // Collapsing a branch other than the shown page's changes nothing.
+  dlg.TreeView1->setCurrentItem(dlg.NodeItem(8));
+  dlg.TreeView1Click();
+  dlg.NodeItem(1)->setExpanded(false);
+  EXPECT_EQ(dlg.SelectedNode(), 8);
+  EXPECT_TRUE(dlg.gb_wav->isVisible());
 }
 
 TEST_F(SettingsDialogTest, ARefusedWriteShowsTheErrorAndKeepsTheDialogOpen) {
