@@ -109,8 +109,6 @@ const std::map<std::string, Setter>& ValueOptions() {
          if (!a.convert.normalizeMode)
            Fail("选项 " + o + " 的值无效: ", "invalid value for " + o + ": ", "\"" + v + "\" (peak|loudness)");
        }},
-}
-
       {"--vox-rate", [](Arguments& a, const std::string& o, const std::string& v) { a.voxRate = VoxRate(o, v); }},
   };
   return options;
