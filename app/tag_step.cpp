@@ -54,18 +54,19 @@ void ReadMp3(const std::string& path, std::string& caption, AudioFileinfo& recor
 
 bool ReadAddedFileTags(const std::string& path, std::string& caption, AudioFileinfo& record) {
   const std::string ext = tags::LowerExtension(path);
-  if (ext == ".wma") {
-    ReadWma(path, caption, record);
-  } else if (ext == ".ogg") {
-    // A file that is no Ogg Vorbis stream is refused like an unsupported
-    // one, so the rest of the files still get added.
-    try {
+  // A file that cannot be read (no permission, no regular file) or that is
+  // no Ogg Vorbis stream is refused like an unsupported one, so the rest of
+  // the files still get added.
+  try {
+    if (ext == ".wma") {
+      ReadWma(path, caption, record);
+    } else if (ext == ".ogg") {
       ReadOgg(path, caption, record);
-    } catch (const TagError&) {
-      return false;
+    } else if (ext == ".mp3") {
+      ReadMp3(path, caption, record);
     }
-  } else if (ext == ".mp3") {
-    ReadMp3(path, caption, record);
+  } catch (const TagError&) {
+    return false;
   }
   return true;
 }

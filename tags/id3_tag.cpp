@@ -17,6 +17,9 @@ constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kPaddingSize = 10;
 constexpr std::size_t kCommentIndex = 6;
 constexpr std::uint32_t kMaxSyncSafe = (1u << 28) - 1;
+// No real file's tag comes near these; beyond them the tag is damaged.
+constexpr std::int64_t kMaxTagBytes = std::int64_t{64} << 20;
+constexpr int kMaxFrames = 2048;
 
 // The reader's working record for one call.
 struct TagInfo {
@@ -157,12 +160,14 @@ std::optional<std::string> FrameData(std::string data, int major, bool tagUnsync
 }
 
 // Walks the frames between the header and the tag end. A frame reaching
-// beyond the tag, or the zero bytes of padding, end the walk.
+// beyond the tag, or the zero bytes of padding, end the walk. A tag beyond
+// any real one's size or frame count raises TagError.
 void ReadFrames(std::FILE* f, TagInfo& info) {
   const int major = info.Header[3];
   const unsigned char flags = info.Header[5];
   std::int64_t tagEnd = std::int64_t{SyncSafe(info.Header + 6)} + kHeaderSize;
   if (tagEnd > info.FileSize) tagEnd = info.FileSize;
+  if (tagEnd > kMaxTagBytes) throw TagError("Damaged ID3 tag: larger than 64 MiB");
   std::int64_t pos = kHeaderSize;
 
   if ((flags & 0x40) && (major == 3 || major == 4)) {  // extended header
@@ -172,7 +177,9 @@ void ReadFrames(std::FILE* f, TagInfo& info) {
   }
   const bool tagUnsync = (flags & 0x80) != 0;
 
+  int frames = 0;
   while (pos + std::int64_t{kHeaderSize} <= tagEnd) {
+    if (++frames > kMaxFrames) throw TagError("Damaged ID3 tag: more than " + std::to_string(kMaxFrames) + " frames");
     unsigned char frame[kHeaderSize];
     if (!ReadExactly(f, pos, frame, kHeaderSize) || frame[0] == 0) return;
     const std::int64_t size = major == 4 ? SyncSafe(frame + 4) : BigEndian32(frame + 4);
@@ -237,8 +244,9 @@ void ClearID3Tag() { ID3Tag = ID3StructV2{}; }
 void ReadID3Tag(const std::string& fileName) {
   ClearID3Tag();
   TagInfo info;
-  tags::FilePtr f = tags::OpenForReading(fileName, nullptr);
-  if (!f) return;
+  std::string error;
+  tags::FilePtr f = tags::OpenForReading(fileName, &error);
+  if (!f) throw TagError("Cannot open " + fileName + ": " + error);
   info.FileSize = tags::FileLength(f.get());
   if (info.FileSize < static_cast<std::int64_t>(kHeaderSize) ||
       !ReadExactly(f.get(), 0, info.Header, kHeaderSize) || std::memcmp(info.Header, "ID3", 3) != 0) {

@@ -37,8 +37,10 @@ inline const std::array<ID3FrameId, 7> ID3FrameIds = {{
 void ClearID3Tag();
 
 // Fills ID3Tag with the trimmed texts of the file's tag, or leaves it empty
-// when the file has no readable tag. Never reports an error, never changes
-// the file.
+// when the file has no readable tag. Raises TagError (ID3Tag left empty) when
+// the file cannot be opened or is no regular file, and for a tag of more than
+// 2048 frames or 64 MiB, which only a damaged file holds; never changes the
+// file.
 void ReadID3Tag(const std::string& fileName);
 
 // Puts an ID3v2.3 tag of the seven frames in front of the file's audio,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tags/file_io.h"
+#include "tags/tag_error.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ bool ReadWideChars(std::FILE* stream, std::size_t n, std::u16string& text) {
 }
 
 void ReadWMATags(const std::string& fileName, WMATagData& tag) {
+  // A file that cannot be read is an error, not a file without tags.
+  std::string error;
+  if (!tags::OpenForReading(fileName, &error)) throw TagError("Cannot open " + fileName + ": " + error);
   WMATagData local{};
   if (ReadWithSdk(fileName, local)) {
     tag = local;

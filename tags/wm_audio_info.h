@@ -10,7 +10,8 @@
 #include "tags/wma_tag.h"
 
 // Replaces the whole record when tags are found (Status -1); leaves it as it
-// was when none are. Never reports anything, never changes the file.
+// was when none are. Raises TagError when the file cannot be opened or is no
+// regular file; never changes the file.
 void ReadWMATags(const std::string& fileName, WMATagData& tag);
 
 // Writes Author, Title, Album, Year, Description, Genre and the track number.

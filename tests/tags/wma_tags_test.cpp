@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "tags/file_io.h"
+#include "tags/tag_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
 #include "tests/tags/tag_bytes.h"
@@ -135,8 +136,9 @@ TEST(WmaRead, FilesWithoutTagsLeaveTheRecordAlone) {
     EXPECT_FALSE(WriteWMATags(file, tag));
     EXPECT_EQ(ReadFileBytes(file), bytes);
   }
+  // A file that cannot be opened is an error, not a file without tags.
   WMATagData tag = Filled();
-  ReadWMATags((dir / "missing.wma").string(), tag);
+  EXPECT_THROW(ReadWMATags((dir / "missing.wma").string(), tag), TagError);
   EXPECT_EQ(WMAFieldText(tag.Title), "kept");
 }
 
