@@ -167,7 +167,8 @@ JobResult JobScheduler::RunJob(std::size_t job) {
       std::filesystem::remove(result.output, ec);
     }
   } else {
-    result.outcome = host.status == status::Done ? JobOutcome::Done : JobOutcome::Failed;
+    result.outcome = status::IsDone(host.status) ? JobOutcome::Done : JobOutcome::Failed;
+    if (result.outcome == JobOutcome::Done) result.clipped = writer.ClippedSamples();
   }
   return result;
 }

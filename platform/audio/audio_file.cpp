@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/audio/audio_error.h"
+#include "platform/audio/full_scale.h"
 #include "platform/audio/output_file.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/sample_source.h"
@@ -35,13 +36,24 @@ void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
   ResetReader();
   bool vox = LowerExtension(name) == ".vox";
   auto open = [&] { return vox ? OpenVoxSource(name, settings_.vox_rate) : OpenFfmpegSource(name); };
+  auto counter = open();
+  CheckReadableRate(name, counter->Rate());
   // One pass counts the frames exactly, a fresh decoder then reads them.
-  int64_t count = open()->CountFrames();
+  int64_t count = counter->CountFrames();
+  counter.reset();
   auto source = open();
   rate_ = source->Rate();
   channels_ = source->Channels();
   sample_count_ = count;
   source_ = std::move(source);
+}
+
+// A rate outside what real recordings use is a damaged or hostile header: a
+// 44 KB file claiming 1 Hz would become gigabytes at any output rate.
+void TAudioFile2::CheckReadableRate(const std::string& name, int rate) {
+  if (rate < MinReadRate || rate > MaxReadRate)
+    Fail(name, "不支持的采样率 " + std::to_string(rate) + " Hz（支持 " + std::to_string(MinReadRate) + " 到 " +
+                   std::to_string(MaxReadRate) + " Hz）");
 }
 
 void TAudioFile2::ResetReader() {
@@ -139,6 +151,7 @@ void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   resampler_ = std::make_unique<Resampler>(name, input_rate_, input_channels_, sink->Rate(), sink->Channels());
   output_ = std::move(output);
   sink_ = std::move(sink);
+  clipped_ = 0;
 }
 
 void TAudioFile2::WriteSamples(const TSampleBlock& block) {
@@ -152,15 +165,35 @@ void TAudioFile2::WriteSamples(const TSampleBlock& block) {
   WriteConverted(block.Data(), block.Frames());
 }
 
+// Every sample reaches the encoder through here (Close's flush included),
+// finite and within full scale: clipped before the resampler, whose filter
+// then sees no wild values, and again after it, where filtering and mixing
+// can overshoot. Each clipped sample is counted.
 void TAudioFile2::WriteConverted(const float* samples, int64_t frames) {
   try {
-    converted_.clear();
-    resampler_->Convert(samples, frames, converted_);
-    sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
+    const std::size_t count = static_cast<std::size_t>(frames) * input_channels_;
+    if (!tonvara::audio::WithinFullScale(samples, count)) {
+      clipped_input_.assign(samples, samples + count);
+      clipped_ += tonvara::audio::ClipToFullScale(clipped_input_.data(), count);
+      samples = clipped_input_.data();
+    }
+    // A slice at a time, so the converted samples stay small whatever the
+    // ratio of the rates.
+    const int64_t slice = resampler_->SliceFrames();
+    for (int64_t start = 0; start < frames; start += slice) {
+      converted_.clear();
+      resampler_->Convert(samples + start * input_channels_, std::min(slice, frames - start), converted_);
+      WriteToSink();
+    }
   } catch (...) {
     AbandonWriter();
     throw;
   }
+}
+
+void TAudioFile2::WriteToSink() {
+  clipped_ += tonvara::audio::ClipToFullScale(converted_.data(), converted_.size());
+  sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
 }
 
 void TAudioFile2::AbandonWriter() {
@@ -169,6 +202,8 @@ void TAudioFile2::AbandonWriter() {
   output_.reset();
   converted_.clear();
   converted_.shrink_to_fit();
+  clipped_input_.clear();
+  clipped_input_.shrink_to_fit();
 }
 
 void TAudioFile2::Close() {
@@ -177,7 +212,7 @@ void TAudioFile2::Close() {
   try {
     converted_.clear();
     resampler_->Flush(converted_);
-    sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
+    WriteToSink();
     sink_->Finish();
     output_->Commit();
   } catch (...) {

@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio_error.h"
 #include "platform/audio/ffmpeg_util.h"
+#include "platform/audio/id3_guard.h"
 #include "platform/audio/sample_source.h"
 
 namespace tonvara::audio {
@@ -75,6 +76,7 @@ class FfmpegSource : public SampleSource {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path_, ec)) Fail(path_, "不是文件或不存在");
     if (std::filesystem::file_size(path_, ec) == 0) Fail(path_, "文件是空的");
+    if (const auto cause = OversizedId3Tag(path_)) Fail(path_, *cause);
     AVFormatContext* raw = nullptr;
     int r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
     if (r < 0) Fail(path_, "无法识别的音频格式（" + AvErrorText(r) + "）");
