@@ -2,12 +2,12 @@
 // created once in this order and kept until the program ends.
 #include <QApplication>
 
-#include "app/about_box.h"
-#include "app/main_window.h"
-#include "platform/chinese_font.h"
-#include "settings/dir_dialog.h"
-#include "settings/settings_dialog.h"
-#include "tags/tag_editor_dialog.h"
+#include "gui/about_box.h"
+#include "gui/main_window.h"
+#include "gui/chinese_font.h"
+#include "gui/dir_dialog.h"
+#include "gui/settings/settings_dialog.h"
+#include "gui/tag_editor_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

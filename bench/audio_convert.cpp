@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/audio/audio_file.h"
-#include "platform/audio/lame_encoder.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/lame_encoder.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

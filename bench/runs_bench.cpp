@@ -21,14 +21,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/conversion_run.h"
-#include "app/main_window.h"
-#include "app/normalization_run.h"
-#include "app/output_format.h"
-#include "platform/audio/audio_transform.h"
-#include "platform/audio/lame_encoder.h"
-#include "platform/dialogs.h"
-#include "settings/settings_store.h"
+#include "core/runs/conversion_run.h"
+#include "gui/main_window.h"
+#include "core/runs/normalization_run.h"
+#include "core/runs/output_format.h"
+#include "core/audio/audio_transform.h"
+#include "core/audio/lame_encoder.h"
+#include "gui/dialogs.h"
+#include "core/settings/settings_store.h"
 
 namespace fs = std::filesystem;
 

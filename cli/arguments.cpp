@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "app/main_state.h"
+#include "core/runs/main_state.h"
 #include "cli/messages.h"
 
 namespace cli {

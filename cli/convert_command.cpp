@@ -4,13 +4,13 @@
 
 #include <thread>
 
-#include "app/main_settings.h"
+#include "core/runs/main_settings.h"
 #include "cli/file_set.h"
 #include "cli/job_scheduler.h"
 #include "cli/messages.h"
 #include "cli/progress_view.h"
 #include "cli/stop_signals.h"
-#include "settings/settings_store.h"
+#include "core/settings/settings_store.h"
 
 namespace cli {
 

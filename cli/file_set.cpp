@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/file_list.h"
-#include "app/tag_step.h"
-#include "platform/audio/audio_file.h"
-#include "settings/settings_store.h"
+#include "core/runs/file_properties.h"
+#include "core/runs/tag_step.h"
+#include "core/audio/audio_file.h"
+#include "core/settings/settings_store.h"
 
 namespace cli {
 

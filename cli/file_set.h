@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_file_info.h"
-#include "app/file_properties.h"
+#include "tags/audio_file_info.h"
+#include "core/runs/file_properties.h"
 
 class TSettingsStore;
 

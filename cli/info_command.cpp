@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
-#include "app/list_text.h"
+#include "core/runs/list_text.h"
 #include "cli/file_set.h"
 #include "cli/messages.h"
 #include "cli/text_table.h"

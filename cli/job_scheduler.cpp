@@ -5,14 +5,14 @@
 #include <system_error>
 #include <thread>
 
-#include "app/conversion_run.h"
-#include "app/normalization_run.h"
-#include "app/output_names.h"
-#include "app/run_host.h"
-#include "platform/audio/audio_file.h"
-#include "platform/audio/audio_transform.h"
-#include "platform/audio/lame_encoder.h"
-#include "settings/settings_store.h"
+#include "core/runs/conversion_run.h"
+#include "core/runs/normalization_run.h"
+#include "core/runs/output_names.h"
+#include "core/runs/run_host.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/audio_transform.h"
+#include "core/audio/lame_encoder.h"
+#include "core/settings/settings_store.h"
 
 namespace cli {
 

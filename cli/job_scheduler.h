@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_state.h"
+#include "core/runs/main_state.h"
 #include "cli/file_set.h"
 
 namespace cli {

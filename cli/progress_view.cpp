@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/list_text.h"
+#include "core/runs/list_text.h"
 #include "cli/messages.h"
 #include "cli/text_table.h"
 

@@ -10,11 +10,8 @@
 #include "cli/file_set.h"
 #include "cli/messages.h"
 #include "cli/text_table.h"
-#include "tags/file_extension.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
 #include "tags/tag_error.h"
-#include "tags/wm_audio_info.h"
+#include "tags/tag_file.h"
 
 namespace cli {
 
@@ -28,56 +25,25 @@ struct FileTags {
   std::vector<std::pair<std::string, std::string>> fields;  // in FieldNames order
 };
 
-FileTags Mp3Tags(const std::string& path) {
-  ReadID3Tag(path);
-  return {path,
-          {{"title", ID3Tag.Title},
-           {"artist", ID3Tag.Artist},
-           {"album", ID3Tag.Album},
-           {"year", ID3Tag.Year},
-           {"genre", ID3Tag.Genre},
-           {"comment", ID3Tag.Comment},
-           {"track", ID3Tag.Track}}};
-}
-
-FileTags OggTags(const std::string& path) {
-  OGGTag tag;
-  ReadOggComments(path, tag);
-  return {path,
-          {{"title", tag.Title},
-           {"artist", tag.Artist},
-           {"album", tag.Album},
-           {"year", tag.Date},
-           {"genre", tag.Genre},
-           {"comment", tag.Comment},
-           {"track", tag.TrackNumber}}};
-}
-
-FileTags WmaTags(const std::string& path) {
-  WMATagData tag{};
-  ReadWMATags(path, tag);
-  return {path,
-          {{"title", WMAFieldText(tag.Title)},
-           {"artist", WMAFieldText(tag.Author)},
-           {"album", WMAFieldText(tag.Album)},
-           {"year", WMAFieldText(tag.Year)},
-           {"genre", WMAFieldText(tag.Genre)},
-           {"comment", WMAFieldText(tag.Description)},
-           {"track", tag.Track == 0 ? std::string() : std::to_string(tag.Track)}}};
-}
-
 // Formats without a tag reader give the path alone.
 std::optional<FileTags> ReadTags(const std::string& path) {
-  const std::string ext = tags::LowerExtension(path);
+  std::optional<tags::FileTags> read;
   try {
-    if (ext == ".mp3") return Mp3Tags(path);
-    if (ext == ".ogg") return OggTags(path);
-    if (ext == ".wma") return WmaTags(path);
+    read = tags::ReadTagFile(path);
   } catch (const TagError& e) {
     PrintProblem(path + ": " + e.what());
     return std::nullopt;
   }
-  return FileTags{path, {}};
+  if (!read) return FileTags{path, {}};
+  const AudioFileinfo& r = read->Record;
+  return FileTags{path,
+                  {{"title", r.Title},
+                   {"artist", r.Artist},
+                   {"album", r.Album},
+                   {"year", r.Year},
+                   {"genre", r.Genre},
+                   {"comment", r.Comment},
+                   {"track", read->Track}}};
 }
 
 QJsonObject JsonOf(const FileTags& t) {

@@ -17,7 +17,7 @@ extern "C" {
 #include "cli/info_command.h"
 #include "cli/messages.h"
 #include "cli/tags_command.h"
-#include "settings/settings_store.h"
+#include "core/settings/settings_store.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/audio_file_info.h"
+#include "tags/audio_file_info.h"
 
 // A tag writer that failed; the text names the file and the cause.
 class TagTransferError : public std::runtime_error {

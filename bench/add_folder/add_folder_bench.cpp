@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/file_list.h"
-#include "app/main_window.h"
-#include "app/tag_step.h"
-#include "platform/audio/audio_file.h"
-#include "platform/dialogs.h"
-#include "settings/settings_store.h"
+#include "gui/file_list.h"
+#include "gui/main_window.h"
+#include "core/runs/tag_step.h"
+#include "core/audio/audio_file.h"
+#include "gui/dialogs.h"
+#include "core/settings/settings_store.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

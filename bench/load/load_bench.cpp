@@ -26,11 +26,11 @@
 #include <string>
 #include <system_error>
 
-#include "app/file_run.h"
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "settings/settings_keys.h"
-#include "settings/settings_store.h"
+#include "core/runs/file_run.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/settings_store.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "settings/dir_dialog.h"
+#include "gui/dir_dialog.h"
 
 #include <gtest/gtest.h>
 

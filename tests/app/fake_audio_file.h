@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "core/audio/audio.h"
 
 struct FakeAudioProps {
   int32_t rate = 44100;

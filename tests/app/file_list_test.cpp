@@ -1,14 +1,14 @@
-#include "app/file_list.h"
+#include "gui/file_list.h"
 
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "app/list_text.h"
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "settings/settings_store.h"
+#include "core/runs/list_text.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "core/settings/settings_store.h"
 #include "tests/app/fake_audio_file.h"
 #include "tests/support/temp_dir.h"
 

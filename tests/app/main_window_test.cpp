@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
-#include "platform/dialogs.h"
-#include "platform/skin/skin_widget.h"
-#include "settings/settings_store.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin_widget.h"
+#include "core/settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

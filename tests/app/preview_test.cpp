@@ -1,4 +1,4 @@
-#include "app/preview.h"
+#include "gui/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/main_window.h"
-#include "platform/dialogs.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 

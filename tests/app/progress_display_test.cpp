@@ -1,11 +1,11 @@
-#include "app/progress_display.h"
+#include "gui/progress_display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/mul_div.h"
+#include "core/runs/mul_div.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/audio/audio_file.h"
+#include "core/audio/audio_file.h"
 
 namespace tonvara::test {
 

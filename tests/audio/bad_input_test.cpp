@@ -9,8 +9,8 @@
 #include <chrono>
 #include <random>
 
-#include "platform/audio/audio_file.h"
-#include "platform/audio/lame_encoder.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/lame_encoder.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/audio/wild_sources.h"

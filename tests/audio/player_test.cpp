@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "platform/audio/audio_player.h"
+#include "core/audio/audio_player.h"
 #include "tests/audio/audio_test_util.h"
 
 using namespace tonvara::test;

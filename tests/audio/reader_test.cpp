@@ -2,7 +2,7 @@
 // then deliver, checked against ffmpeg's own decoding.
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio_file.h"
+#include "core/audio/audio_file.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "platform/audio/audio_transform.h"
+#include "core/audio/audio_transform.h"
 
 namespace {
 

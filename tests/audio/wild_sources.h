@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_file.h"
+#include "core/audio/audio_file.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,8 +2,8 @@
 // ffprobe; the padded last frame keeps every input frame.
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio_file.h"
-#include "platform/audio/wma_profiles.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/wma_profiles.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"

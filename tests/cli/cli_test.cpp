@@ -15,10 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/audio/audio_file.h"
-#include "platform/audio/lame_encoder.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/lame_encoder.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/audio/wild_sources.h"
@@ -200,7 +200,7 @@ TEST_F(CliTest, TagsJsonGivesTheFieldsOfEachFormatsReader) {
   comments.Title = "Ogg title";
   comments.Date = "2001";
   comments.TrackNumber = "3";
-  ASSERT_TRUE(WriteOggComments(ogg, comments));
+  ASSERT_NO_THROW(WriteOggComments(ogg, comments));
   const std::string wav = SineSource("t.wav", 0.5);
 
   const CliResult r = Cli({"tags", "--json", mp3, ogg, wav});

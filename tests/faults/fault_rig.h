@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "settings/fixed_lists.h"
+#include "core/settings/fixed_lists.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/faults/small_disk.h"
 #include "tests/runs/run_fixture.h"

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "app/conversion_run.h"
-#include "app/normalization_run.h"
+#include "core/runs/conversion_run.h"
+#include "core/runs/normalization_run.h"
 #include "tests/faults/fault_rig.h"
 
 namespace fs = std::filesystem;

@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/about_box.h"
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "platform/skin/skin_widget.h"
-#include "settings/dir_dialog.h"
-#include "settings/settings_dialog.h"
-#include "settings/settings_store.h"
-#include "tags/tag_editor_dialog.h"
+#include "gui/about_box.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin_widget.h"
+#include "gui/dir_dialog.h"
+#include "gui/settings/settings_dialog.h"
+#include "core/settings/settings_store.h"
+#include "gui/tag_editor_dialog.h"
 #include "tests/faults/small_disk.h"
 #include "tests/support/temp_dir.h"
 

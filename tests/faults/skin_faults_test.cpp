@@ -5,10 +5,10 @@
 
 #include <QTreeWidget>
 
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "platform/skin.h"
-#include "platform/skin/skin_widget.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin.h"
+#include "gui/skin/skin_widget.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/faults/small_disk.h"
 #include "tests/support/temp_dir.h"

@@ -5,9 +5,9 @@
 
 #include <QTreeWidget>
 
-#include "app/main_window.h"
-#include "platform/audio/lame_encoder.h"
-#include "platform/dialogs.h"
+#include "gui/main_window.h"
+#include "core/audio/lame_encoder.h"
+#include "gui/dialogs.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/faults/small_disk.h"

@@ -4,7 +4,7 @@
 // stays behind. With room again the same write tags the file fully.
 #include <gtest/gtest.h>
 
-#include "app/conversion_run.h"
+#include "core/runs/conversion_run.h"
 #include "tags/tag_transfer.h"
 #include "tests/faults/fault_rig.h"
 #include "tests/tags/ffmpeg_tool.h"

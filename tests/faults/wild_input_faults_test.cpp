@@ -12,8 +12,8 @@
 #include <limits>
 #include <sstream>
 
-#include "app/conversion_run.h"
-#include "app/normalization_run.h"
+#include "core/runs/conversion_run.h"
+#include "core/runs/normalization_run.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/audio/wild_sources.h"
 #include "tests/runs/run_fixture.h"

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
+#include "tags/tag_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -43,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string original(reinterpret_cast<const char*>(data), size);
   const std::string path = fuzz::WriteInput(data, size, "input.wma");
   WMATagData tag{};
-  ReadWMATags(path, tag);
+  tag = ReadWMATags(path);
   if (fuzz::FileBytes(path) != original) fuzz::Fail("reading the tags changed the file");
 
   const WMATagData written = Written();
-  if (!WriteWMATags(path, written)) {
+  try {
+    WriteWMATags(path, written);
+  } catch (const TagError&) {
     if (fuzz::FileBytes(path) != original) fuzz::Fail("a refused tag write changed the file");
     if (fuzz::ScratchFileCount() != 1) fuzz::Fail("a refused tag write left a temporary file");
     return 0;
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Fail("the rewrite changed what follows the header");
   }
   WMATagData again{};
-  ReadWMATags(path, again);
+  again = ReadWMATags(path);
   if (again.Status != -1 || !SameTags(again, written)) fuzz::Fail("the written tags do not read back");
   return 0;
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/audio/audio_file.h"
+#include "core/audio/audio.h"
+#include "core/audio/audio_file.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/ogg_pages.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tags/id3_tag.h"
+#include "tags/id3v2/id3_tag.h"
 #include "tags/tag_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rest.size() > original.size() || original.compare(original.size() - rest.size(), rest.size(), rest) != 0) {
     fuzz::Fail("what follows the new tag is not the end of the original file");
   }
-  ReadID3Tag(path);
-  if (!SameRecord(ID3Tag, kWritten)) fuzz::Fail("the written tag does not read back");
+  const ID3StructV2 read = ReadID3Tag(path);
+  if (!SameRecord(read, kWritten)) fuzz::Fail("the written tag does not read back");
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tags/ogg_comments.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/ogg_pages.h"
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::WriteInput(original, "input.ogg");
   OGGTag tag;
   try {
-    ReadOggComments(path, tag);
+    tag = ReadOggComments(path);
   } catch (const TagError&) {
     return 0;  // no Ogg Vorbis stream: refused, as it should be
   }
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fuzz::ScratchFileCount() != 1) fuzz::Fail("the comment write left a temporary file");
   OGGTag again;
   try {
-    ReadOggComments(path, again);
+    again = ReadOggComments(path);
   } catch (const TagError& e) {
     fuzz::Fail(std::string("the rewritten file no longer opens: ") + e.what());
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_keys.h"
-#include "settings/settings_store.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/settings_store.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

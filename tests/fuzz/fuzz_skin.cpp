@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/skin/skin_document.h"
-#include "platform/skin/skin_parser.h"
-#include "platform/skin/skin_widget.h"
+#include "gui/skin/skin_document.h"
+#include "gui/skin/skin_parser.h"
+#include "gui/skin/skin_widget.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/audio/audio_file.h"
-#include "platform/audio/lame_encoder.h"
+#include "core/audio/audio.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/lame_encoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

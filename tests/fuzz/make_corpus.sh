@@ -214,7 +214,7 @@ printf '; comment\nstray=1\n[mp3]\nbitrate=99999999999\nbitrate=3\n[mp3]\nchanne
 
 # ---- skin -----------------------------------------------------------------------------
 
-cp ../../skin/mp3enc.dll "$corpus/fuzz_skin/default.skin"
+cp ../../data/skin/mp3enc.dll "$corpus/fuzz_skin/default.skin"
 cat > "$corpus/fuzz_skin/small.skin" <<'SKIN'
 tonvara-skin 1
 fonts "Noto Sans CJK SC" "Sans"

@@ -1,4 +1,4 @@
-#include "app/conversion_run.h"
+#include "core/runs/conversion_run.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_host.h"
+#include "core/runs/run_host.h"
 
 namespace tonvara::test {
 

@@ -1,4 +1,4 @@
-#include "app/normalization_run.h"
+#include "core/runs/normalization_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/output_format.h"
+#include "core/runs/output_format.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "tests/runs/recording_audio.h"
 #include "tests/support/temp_dir.h"
 

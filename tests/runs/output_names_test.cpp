@@ -1,4 +1,4 @@
-#include "app/output_names.h"
+#include "core/runs/output_names.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "core/audio/audio.h"
 
 namespace tonvara::test {
 

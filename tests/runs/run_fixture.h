@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/run_host.h"
-#include "platform/audio/audio_file.h"
-#include "platform/audio/audio_transform.h"
-#include "platform/audio/lame_encoder.h"
-#include "settings/settings_store.h"
+#include "core/runs/run_host.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/audio_transform.h"
+#include "core/audio/lame_encoder.h"
+#include "core/settings/settings_store.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/runs/fake_run_host.h"
 #include "tests/support/temp_dir.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "platform/audio/lame_encoder.h"
-#include "platform/dialogs.h"
+#include "gui/main_window.h"
+#include "core/audio/lame_encoder.h"
+#include "gui/dialogs.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,10 +7,10 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "platform/skin.h"
-#include "platform/skin/skin_widget.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "gui/skin/skin.h"
+#include "gui/skin/skin_widget.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/runs/window_fixture.h"

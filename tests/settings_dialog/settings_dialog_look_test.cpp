@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "settings/settings_dialog.h"
+#include "gui/settings/settings_dialog.h"
 
 namespace {
 

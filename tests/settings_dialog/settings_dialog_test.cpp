@@ -1,4 +1,4 @@
-#include "settings/settings_dialog.h"
+#include "gui/settings/settings_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "settings/radio_group.h"
-#include "settings/settings_store.h"
+#include "gui/dialogs.h"
+#include "gui/settings/radio_group.h"
+#include "core/settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "platform/skin/skin_widget.h"
+#include "gui/skin/skin_widget.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/skin/skin_element.h"
-#include "platform/skin/skin_painter.h"
-#include "platform/skin/skin_parser.h"
-#include "platform/skin/skin_widget.h"
+#include "gui/skin/skin_element.h"
+#include "gui/skin/skin_painter.h"
+#include "gui/skin/skin_parser.h"
+#include "gui/skin/skin_widget.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tags/id3_tag.h"
+#include "tags/id3v2/id3_tag.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,9 +52,9 @@ TEST(Id3Write, ReplacesAnExistingTagAndKeepsTheAudioAndTheMode) {
   EXPECT_EQ(ReadFileBytes(file), BuildID3Tag(tag) + kAudio);
   EXPECT_EQ(ModeOf(file), 0444u);
 
-  ReadID3Tag(file);
-  EXPECT_EQ(ID3Tag.Title, "New");
-  EXPECT_EQ(ID3Tag.Artist, "Someone");
+  const ID3StructV2 read = ReadID3Tag(file);
+  EXPECT_EQ(read.Title, "New");
+  EXPECT_EQ(read.Artist, "Someone");
 }
 
 TEST(Id3Write, ThroughALinkReplacesTheFileItNames) {
@@ -78,14 +78,14 @@ TEST(Id3Write, AllFieldsRoundTripAndLongTextsGrowTheirFrame) {
   tag.Title = std::string(300, 'x') + "end";
   tag.Comment = "长" + std::string(400, 'c') + "尾";
   WriteID3Tag(file, tag);
-  ReadID3Tag(file);
-  EXPECT_EQ(ID3Tag.Title, tag.Title);
-  EXPECT_EQ(ID3Tag.Artist, "Artist");
-  EXPECT_EQ(ID3Tag.Album, "Album");
-  EXPECT_EQ(ID3Tag.Year, "1999");
-  EXPECT_EQ(ID3Tag.Track, "07");
-  EXPECT_EQ(ID3Tag.Comment, tag.Comment);
-  EXPECT_EQ(ID3Tag.Genre, "(17)");
+  const ID3StructV2 read = ReadID3Tag(file);
+  EXPECT_EQ(read.Title, tag.Title);
+  EXPECT_EQ(read.Artist, "Artist");
+  EXPECT_EQ(read.Album, "Album");
+  EXPECT_EQ(read.Year, "1999");
+  EXPECT_EQ(read.Track, "07");
+  EXPECT_EQ(read.Comment, tag.Comment);
+  EXPECT_EQ(read.Genre, "(17)");
 }
 
 TEST(Id3Write, MissingFileRaisesAndCreatesNothing) {
@@ -113,10 +113,10 @@ TEST(Id3Write, ChineseTextIsReadBackByUsAndByFfmpeg) {
   tag.Comment = "评论 comment";
   WriteID3Tag(file, tag);
 
-  ReadID3Tag(file);
-  EXPECT_EQ(ID3Tag.Title, tag.Title);
-  EXPECT_EQ(ID3Tag.Artist, tag.Artist);
-  EXPECT_EQ(ID3Tag.Comment, tag.Comment);
+  const ID3StructV2 read = ReadID3Tag(file);
+  EXPECT_EQ(read.Title, tag.Title);
+  EXPECT_EQ(read.Artist, tag.Artist);
+  EXPECT_EQ(read.Comment, tag.Comment);
 
   auto probed = tagtest::ProbeTags(file);
   EXPECT_EQ(probed["title"], tag.Title);
@@ -149,11 +149,10 @@ TEST_P(Id3Read, FindsTheFields) {
   const auto file = dir / "t.mp3";
   WriteFileBytes(file, GetParam().bytes);
   chmod(file.c_str(), 0444);
-  ID3Tag.Title = "left over";
-  ReadID3Tag(file);
-  EXPECT_EQ(ID3Tag.Title, GetParam().title);
-  EXPECT_EQ(ID3Tag.Artist, GetParam().artist);
-  EXPECT_EQ(ID3Tag.Comment, GetParam().comment);
+  const ID3StructV2 read = ReadID3Tag(file);
+  EXPECT_EQ(read.Title, GetParam().title);
+  EXPECT_EQ(read.Artist, GetParam().artist);
+  EXPECT_EQ(read.Comment, GetParam().comment);
   // Reading never changes the file.
   EXPECT_EQ(ReadFileBytes(file), GetParam().bytes);
   EXPECT_EQ(ModeOf(file), 0444u);
@@ -198,9 +197,9 @@ TEST(Id3Read, GenreAndYearComeBackAsText) {
   TempDir dir;
   const auto file = dir / "t.mp3";
   WriteFileBytes(file, Id3Tag(Id3Frame("TCON", Text("(17)")) + Id3Frame("TYER", Text("2003"))));
-  ReadID3Tag(file);
-  EXPECT_EQ(ID3Tag.Genre, "(17)");
-  EXPECT_EQ(ID3Tag.Year, "2003");
+  const ID3StructV2 read = ReadID3Tag(file);
+  EXPECT_EQ(read.Genre, "(17)");
+  EXPECT_EQ(read.Year, "2003");
 }
 
 // A tag beyond any real one (more than 2048 frames) is damaged: an error,
@@ -218,7 +217,6 @@ TEST(Id3Read, ATagOfTooManyFramesIsRefusedAsDamaged) {
   } catch (const TagError& e) {
     EXPECT_NE(std::string(e.what()).find("Damaged ID3 tag"), std::string::npos) << e.what();
   }
-  EXPECT_TRUE(ID3Tag.Title.empty());
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 
 #include <random>
 
-#include "tags/file_io.h"
+#include "tags/toolkit/file_io.h"
 
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tags/tag_error.h"
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
 #include "tests/tags/tag_bytes.h"
@@ -93,8 +93,7 @@ TEST(Mutation, Id3Reader) {
       ReadID3Tag(file);
       if (i % 10 == 1) {
         WriteID3Tag(file, record);
-        ReadID3Tag(file);
-        EXPECT_EQ(ID3Tag.Title, "标题");
+        EXPECT_EQ(ReadID3Tag(file).Title, "标题");
       }
     });
   }
@@ -111,7 +110,7 @@ TEST(Mutation, OggReaderAndWriter) {
     WriteFileBytes(file, bytes);
     OGGTag tag;
     try {
-      ReadOggComments(file, tag);
+      tag = ReadOggComments(file);
     } catch (const TagError&) {
     }
     if (i % 4 == 1) {
@@ -143,14 +142,16 @@ TEST(Mutation, WmaReaderAndWriter) {
     ForEachCase(seed, [&](int i, const std::string& bytes) {
       WriteFileBytes(file, bytes);
       WMATagData tag{};
-      ReadWMATags(file, tag);
+      tag = ReadWMATags(file);
       if (i % 4 == 1) {
         WMATagData record{};
         SetWMAField(record.Title, "新");
-        if (!WriteWMATags(file, record)) {
+        try {
+          WriteWMATags(file, record);
+        } catch (const TagError&) {
           EXPECT_EQ(ReadFileBytes(file), bytes);
         }
-        ReadWMATags(file, tag);
+        tag = ReadWMATags(file);
       }
       EXPECT_EQ(tagtest::FolderEntries(dir.Path()).size(), 2u);
     });
@@ -170,11 +171,9 @@ TEST(Mutation, FifosAreRefusedWithoutWaiting) {
   }
   EXPECT_THROW(ReadID3Tag((dir / "pipe.mp3").string()), TagError);
   EXPECT_THROW(WriteID3Tag((dir / "pipe.mp3").string(), {}), TagError);
-  OGGTag ogg;
-  EXPECT_THROW(ReadOggComments((dir / "pipe.ogg").string(), ogg), TagError);
-  WMATagData wma{};
-  EXPECT_THROW(ReadWMATags((dir / "pipe.wma").string(), wma), TagError);
-  EXPECT_FALSE(WriteWMATags((dir / "pipe.wma").string(), wma));
+  EXPECT_THROW(ReadOggComments((dir / "pipe.ogg").string()), TagError);
+  EXPECT_THROW(ReadWMATags((dir / "pipe.wma").string()), TagError);
+  EXPECT_THROW(WriteWMATags((dir / "pipe.wma").string(), WMATagData{}), TagError);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tags/ogg_comments.h"
+#include "tags/vorbis/ogg_comments.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "tags/file_io.h"
+#include "tags/toolkit/file_io.h"
 #include "tags/tag_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
@@ -114,7 +114,7 @@ TEST_F(OggTest, ReaderMatchesNamesInAnyCaseAndSkipsUnusableComments) {
 
   OGGTag tag;
   tag.Comment = "left over";
-  ReadOggComments(file_, tag);
+  tag = ReadOggComments(file_);
   EXPECT_EQ(tag.Title, "Song One");
   EXPECT_EQ(tag.Artist, "Second");
   EXPECT_EQ(tag.Album, "专辑");
@@ -124,7 +124,7 @@ TEST_F(OggTest, ReaderMatchesNamesInAnyCaseAndSkipsUnusableComments) {
   EXPECT_EQ(tag.Comment, "c");
 
   SetRawComments(file_, {"unrelated=1"});
-  ReadOggComments(file_, tag);
+  tag = ReadOggComments(file_);
   EXPECT_EQ(tag.Title, "");
   EXPECT_EQ(tag.Comment, "");
 }
@@ -154,12 +154,12 @@ TEST_F(OggTest, WriterReplacesAllCommentsInItsOrderAndKeepsTheAudio) {
   chmod(file_.c_str(), 0444);
 
   OGGTag tag{"专辑", "月亮代表我的心", "邓丽君", "A comment", "Pop", "1977", "5"};
-  EXPECT_TRUE(WriteOggComments(file_, tag));
+  EXPECT_NO_THROW(WriteOggComments(file_, tag));
 
   EXPECT_EQ(CommentList(file_), (Comments{"Title=月亮代表我的心", "Artist=邓丽君", "Album=专辑", "TrackNumber=5",
                                           "Date=1977", "Genre=Pop", "Comment=A comment"}));
   OGGTag back;
-  ReadOggComments(file_, back);
+  back = ReadOggComments(file_);
   EXPECT_EQ(back.Title, tag.Title);
   EXPECT_EQ(back.Artist, tag.Artist);
   EXPECT_EQ(back.TrackNumber, "5");
@@ -196,7 +196,7 @@ TEST_F(OggTest, CommentHeaderOverSeveralPagesIsReadAndRewritten) {
   tag.Comment = std::string(150000, 'x');  // more than two full pages
   WriteOggComments(file_, tag);
   OGGTag back;
-  ReadOggComments(file_, back);
+  back = ReadOggComments(file_);
   EXPECT_EQ(back.Comment, tag.Comment);
   const auto pages = Pages(file_);
   EXPECT_GT(pages.size(), granules.size() + 3);  // the header takes several pages
@@ -205,7 +205,7 @@ TEST_F(OggTest, CommentHeaderOverSeveralPagesIsReadAndRewritten) {
 
   tag.Comment = "short";
   WriteOggComments(file_, tag);
-  ReadOggComments(file_, back);
+  back = ReadOggComments(file_);
   EXPECT_EQ(back.Comment, "short");
   EXPECT_EQ(tagtest::ProbeTags(file_)["title"], "Long");
   EXPECT_EQ(tagtest::DecodeSamples(file_), samples);
@@ -238,7 +238,7 @@ TEST(OggErrors, NonOggAndMissingFilesRaiseCannotOpenAndChangeNothing) {
     OGGTag tag;
     tag.Title = "kept";
     try {
-      ReadOggComments(name, tag);
+      tag = ReadOggComments(name);
       ADD_FAILURE() << "no error for " << name;
     } catch (const TagError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Cannot open " + name + ": ", 0), 0u) << e.what();
@@ -256,7 +256,7 @@ TEST(OggErrors, TruncatedHeadersRaiseCannotOpen) {
   tagtest::MakeSine(file, {"-c:a", "libvorbis"});
   WriteFileBytes(file, ReadFileBytes(file).substr(0, 200));
   OGGTag tag;
-  EXPECT_THROW(ReadOggComments(file, tag), TagError);
+  EXPECT_THROW(tag = ReadOggComments(file), TagError);
   EXPECT_THROW(WriteOggComments(file, tag), TagError);
   EXPECT_EQ(ReadFileBytes(file).size(), 200u);
 }

@@ -1,10 +1,10 @@
-#include "tags/wm_audio_info.h"
+#include "tags/asf/wm_audio_info.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tags/file_io.h"
 #include "tags/tag_error.h"
+#include "tags/toolkit/file_io.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
 #include "tests/tags/tag_bytes.h"
@@ -68,7 +68,7 @@ TEST_P(WmaLegacy, ParsesTheFieldLists) {
   const std::string file = (dir / "old.wma").string();
   WriteFileBytes(file, GetParam().bytes);
   WMATagData tag = Filled();
-  ReadWMATags(file, tag);
+  tag = ReadWMATags(file);
   EXPECT_EQ(tag.Status, -1);
   EXPECT_EQ(WMAFieldText(tag.Title), GetParam().title);
   EXPECT_EQ(WMAFieldText(tag.Author), GetParam().author);
@@ -124,22 +124,20 @@ TEST(WmaLegacy, ReadWideCharsSkipsBeyond511Units) {
   EXPECT_FALSE(ReadWideChars(f.get(), 1, text));
 }
 
-TEST(WmaRead, FilesWithoutTagsLeaveTheRecordAlone) {
+TEST(WmaRead, FilesWithoutTagsGiveAnEmptyRecordAndRefuseAWrite) {
   TempDir dir;
   const std::string file = (dir / "x.wma").string();
   for (const std::string& bytes : {std::string("not asf at all, just text"), std::string()}) {
     WriteFileBytes(file, bytes);
-    WMATagData tag = Filled();
-    ReadWMATags(file, tag);
-    EXPECT_EQ(tag.Status, 5);
-    EXPECT_EQ(WMAFieldText(tag.Title), "kept");
-    EXPECT_FALSE(WriteWMATags(file, tag));
+    const WMATagData tag = ReadWMATags(file);
+    EXPECT_EQ(tag.Status, 0);
+    EXPECT_EQ(WMAFieldText(tag.Title), "");
+    EXPECT_THROW(WriteWMATags(file, Filled()), TagError);
     EXPECT_EQ(ReadFileBytes(file), bytes);
   }
   // A file that cannot be opened is an error, not a file without tags.
-  WMATagData tag = Filled();
-  EXPECT_THROW(ReadWMATags((dir / "missing.wma").string(), tag), TagError);
-  EXPECT_EQ(WMAFieldText(tag.Title), "kept");
+  EXPECT_THROW(ReadWMATags((dir / "missing.wma").string()), TagError);
+  EXPECT_EQ(tagtest::FolderEntries(dir.Path()), std::vector<std::string>{"x.wma"});
 }
 
 class WmaFile : public testing::Test {
@@ -161,7 +159,7 @@ TEST_F(WmaFile, ChineseTagsAreWrittenAndReadByUsAndByFfmpeg) {
     if (withTags) {
       Make({"-metadata", "title=旧标题", "-metadata", "artist=旧歌手", "-metadata", "album=Old album"});
       WMATagData read{};
-      ReadWMATags(file_, read);
+      read = ReadWMATags(file_);
       EXPECT_EQ(read.Status, -1);
       EXPECT_EQ(WMAFieldText(read.Title), "旧标题");
       EXPECT_EQ(WMAFieldText(read.Author), "旧歌手");
@@ -180,10 +178,10 @@ TEST_F(WmaFile, ChineseTagsAreWrittenAndReadByUsAndByFfmpeg) {
     SetWMAField(tag.Year, "1977");
     SetWMAField(tag.Genre, "Pop");
     tag.Track = 3;
-    ASSERT_TRUE(WriteWMATags(file_, tag));
+    ASSERT_NO_THROW(WriteWMATags(file_, tag));
 
     WMATagData back{};
-    ReadWMATags(file_, back);
+    back = ReadWMATags(file_);
     EXPECT_EQ(WMAFieldText(back.Title), "月亮代表我的心");
     EXPECT_EQ(WMAFieldText(back.Author), "邓丽君");
     EXPECT_EQ(WMAFieldText(back.Album), "专辑");
@@ -231,14 +229,14 @@ TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
     ASSERT_EQ(info->FinishInfo(), asf::kOk);
   }
   WMATagData tag{};
-  ReadWMATags(file_, tag);
+  tag = ReadWMATags(file_);
   EXPECT_EQ(tag.Track, 7);
   EXPECT_EQ(WMAFieldText(tag.Album), "");
   // 200 three-byte characters cut at a character boundary to the field.
   EXPECT_EQ(WMAFieldText(tag.Title), tagtest::Repeat("长", 42));
 
   // Writing stores an empty Description as a lone terminator and track 0.
-  ASSERT_TRUE(WriteWMATags(file_, tag = WMATagData{}));
+  ASSERT_NO_THROW(WriteWMATags(file_, tag = WMATagData{}));
   std::unique_ptr<asf::InfoObject> info;
   ASSERT_EQ(WMAudioCreateInfo(file_, info), 0);
   char buffer[16];

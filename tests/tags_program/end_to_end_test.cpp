@@ -12,22 +12,22 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/conversion_run.h"
-#include "app/file_list.h"
-#include "app/main_window.h"
-#include "app/normalization_run.h"
-#include "app/run_host.h"
-#include "app/tag_step.h"
-#include "platform/audio/audio_file.h"
-#include "platform/audio/audio_transform.h"
-#include "platform/audio/lame_encoder.h"
-#include "settings/settings_store.h"
-#include "platform/dialogs.h"
-#include "tags/file_extension.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
-#include "tags/tag_editor_dialog.h"
-#include "tags/wm_audio_info.h"
+#include "core/runs/conversion_run.h"
+#include "gui/file_list.h"
+#include "gui/main_window.h"
+#include "core/runs/normalization_run.h"
+#include "core/runs/run_host.h"
+#include "core/runs/tag_step.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/audio_transform.h"
+#include "core/audio/lame_encoder.h"
+#include "core/settings/settings_store.h"
+#include "gui/dialogs.h"
+#include "tags/toolkit/file_extension.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
+#include "gui/tag_editor_dialog.h"
+#include "tags/asf/wm_audio_info.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
@@ -44,18 +44,18 @@ struct Expected {
 Expected OurTags(const std::string& path, std::string& leftEmpty) {
   const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") {
-    ReadID3Tag(path);
-    leftEmpty = ID3Tag.Comment + ID3Tag.Track;
-    return {ID3Tag.Title, ID3Tag.Artist, ID3Tag.Album, ID3Tag.Year, ID3Tag.Genre};
+    const ID3StructV2 read = ReadID3Tag(path);
+    leftEmpty = read.Comment + read.Track;
+    return {read.Title, read.Artist, read.Album, read.Year, read.Genre};
   }
   if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     leftEmpty = t.Comment + t.TrackNumber;
     return {t.Title, t.Artist, t.Album, t.Date, t.Genre};
   }
   WMATagData t{};
-  ReadWMATags(path, t);
+  t = ReadWMATags(path);
   leftEmpty = WMAFieldText(t.Description);
   return {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Album), WMAFieldText(t.Year),
           WMAFieldText(t.Genre)};
@@ -223,9 +223,9 @@ TEST_F(EndToEndTest, EditedTagsReachEveryOutputOfBothRuns) {
     ExpectTagged(Out() / ("Nor_" + e.title + ".ogg"), e);
   }
   // The sources keep their own tags.
-  ReadID3Tag((dir / "src" / "a.mp3").string());
-  EXPECT_EQ(ID3Tag.Artist, "周杰伦");
-  EXPECT_EQ(ID3Tag.Year, "");
+  const ID3StructV2 read = ReadID3Tag((dir / "src" / "a.mp3").string());
+  EXPECT_EQ(read.Artist, "周杰伦");
+  EXPECT_EQ(read.Year, "");
 }
 
 TEST_F(EndToEndTest, AStoppedFilesShortenedOutputIsStillTagged) {

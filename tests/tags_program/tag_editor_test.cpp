@@ -1,6 +1,6 @@
 // The tag editor on the main list's rows and records, driven through its
 // handlers and through real clicks and keys on the offscreen platform.
-#include "tags/tag_editor_dialog.h"
+#include "gui/tag_editor_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "tags/genre_names.h"
+#include "gui/genre_names.h"
 
 namespace {
 

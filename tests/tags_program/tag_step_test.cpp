@@ -1,22 +1,22 @@
 // The tag step of adding files: captions and records from MP3, OGG and WMA
 // tags written by FFmpeg, through both add operations of the file list.
-#include "app/tag_step.h"
+#include "core/runs/tag_step.h"
 
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "app/file_list.h"
-#include "app/main_window.h"
-#include "platform/dialogs.h"
-#include "settings/settings_store.h"
+#include "gui/file_list.h"
+#include "gui/main_window.h"
+#include "gui/dialogs.h"
+#include "core/settings/settings_store.h"
 #include "tests/app/fake_audio_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/ffmpeg_tool.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
-#include "tags/wm_audio_info.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
+#include "tags/asf/wm_audio_info.h"
 
 namespace fs = std::filesystem;
 using Kind = dialogs::RecordingDialogs::Kind;
@@ -121,7 +121,7 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYe
   SetWMAField(wmt.Year, "2003");
   SetWMAField(wmt.Description, "评论三");
   SetWMAField(wmt.Genre, "G3");
-  ASSERT_TRUE(WriteWMATags(wma, wmt));
+  ASSERT_NO_THROW(WriteWMATags(wma, wmt));
 
   boxes.fileChoices.push_back({mp3, ogg, wma});
   list.AddFiles();

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/audio/audio_file.h"
-#include "tags/file_extension.h"
-#include "tags/id3_tag.h"
-#include "tags/ogg_comments.h"
-#include "tags/text_codec.h"
-#include "tags/wm_audio_info.h"
+#include "core/audio/audio_file.h"
+#include "tags/toolkit/file_extension.h"
+#include "tags/id3v2/id3_tag.h"
+#include "tags/vorbis/ogg_comments.h"
+#include "tags/toolkit/text_codec.h"
+#include "tags/asf/wm_audio_info.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/audio/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
@@ -52,17 +52,17 @@ AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
   AudioFileinfo r;
   const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") {
-    ReadID3Tag(path);
-    r = {ID3Tag.Title, ID3Tag.Artist, ID3Tag.Year, ID3Tag.Album, "", ID3Tag.Genre};
-    extra = ID3Tag.Comment + ID3Tag.Track;
+    const ID3StructV2 read = ReadID3Tag(path);
+    r = {read.Title, read.Artist, read.Year, read.Album, "", read.Genre};
+    extra = read.Comment + read.Track;
   } else if (ext == ".ogg") {
     OGGTag t;
-    ReadOggComments(path, t);
+    t = ReadOggComments(path);
     r = {t.Title, t.Artist, t.Date, t.Album, "", t.Genre};
     extra = t.Comment + t.TrackNumber;
   } else {
     WMATagData t{};
-    ReadWMATags(path, t);
+    t = ReadWMATags(path);
     r = {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Year), WMAFieldText(t.Album), "",
          WMAFieldText(t.Genre)};
     extra = WMAFieldText(t.Description) + (t.Track ? std::to_string(t.Track) : "");

@@ -2,8 +2,8 @@
 // row marked failed, its output removed, and the run goes on.
 #include <gtest/gtest.h>
 
-#include "app/conversion_run.h"
-#include "tags/ogg_comments.h"
+#include "core/runs/conversion_run.h"
+#include "tags/vorbis/ogg_comments.h"
 #include "tests/runs/run_fixture.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +71,7 @@ TEST_F(TransferFailureTest, AFailingTagWriterFailsOnlyItsRow) {
   EXPECT_EQ(host.Statuses(), (std::vector<std::string>{"失败", "完成"}));
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"好.ogg"}) << "the untagged output is removed";
   OGGTag tag;
-  ReadOggComments(Out("好.ogg").string(), tag);
+  tag = ReadOggComments(Out("好.ogg").string());
   EXPECT_EQ(tag.Title, "好");
   EXPECT_FALSE(state.Busy);
 }

@@ -1,0 +1,89 @@
+#include "core/runs/file_properties.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/audio/audio.h"
+#include "core/settings/fixed_lists.h"
+#include "core/settings/settings_store.h"
+
+namespace {
+
+constexpr const char* UnsupportedSuffix = " 此文件不被支持.";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+uint64_t FileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// Leaves the reader closed and ready for the next file.
+void ResetReader(IAudioFile2& reader) {
+  try {
+    reader.Close();
+  } catch (const AudioError&) {
+  }
+  reader.SetEnabled(false);
+  reader.SetEnabled(true);
+}
+
+}  // namespace
+
+std::optional<TFileProperties> ReadFileProperties(IAudioFile2& reader, int32_t voxRate, const std::string& path) {
+  TFileProperties p;
+  try {
+    if (reader.IsOpen()) reader.Close();
+    reader.SetVoxFormat(voxRate);
+    reader.OpenRead(path, 0, 1);
+    p.DurationMs = reader.DurationMs();
+    p.SampleRate = reader.SampleRate();
+    p.Channels = reader.Channels();
+  } catch (const AudioError&) {
+    p.DurationMs = 0;
+  }
+  if (p.DurationMs == 0) {
+    ResetReader(reader);
+    return std::nullopt;
+  }
+  reader.Close();
+  p.SizeBytes = FileSize(path);
+  return p;
+}
+
+int32_t VoxReadRate(const TSettingsStore* store) {
+  const int32_t index = store ? store->ReadInt(keys::VoxRate) : keys::VoxRate.def;
+  return lists::SampleRates[static_cast<std::size_t>(index)];
+}
+
+std::string UnsupportedFileText(const std::string& path) { return FileNameOf(path) + UnsupportedSuffix; }
+
+std::vector<std::string> FolderEntryNames(const std::string& folder) {
+  const QDir dir(QString::fromStdString(folder));
+  const QStringList names =
+      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  std::vector<std::string> result;
+  result.reserve(static_cast<std::size_t>(names.size()));
+  for (const QString& name : names) result.push_back(name.toStdString());
+  return result;
+}
+
+bool IsListedAudioExtension(const std::string& fileName) {
+  static constexpr const char* Extensions[] = {".mp3", ".wav", ".ogg", ".wma", ".rm", ".vox"};
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = Lower(fileName.substr(dot));
+  return std::any_of(std::begin(Extensions), std::end(Extensions), [&](const char* e) { return ext == e; });
+}
+
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}

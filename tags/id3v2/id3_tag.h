@@ -1,0 +1,48 @@
+// Unit2: the text frames of an ID3v2 tag at the start of an MP3 file.
+#pragma once
+
+#include <array>
+#include <string>
+
+// The tag fields exchanged with callers, UTF-8.
+struct ID3StructV2 {
+  std::string Title;
+  std::string Artist;
+  std::string Album;
+  std::string Year;
+  std::string Track;
+  std::string Comment;
+  std::string Genre;
+};
+
+struct ID3FrameId {
+  const char* id;
+  std::string ID3StructV2::*field;
+};
+
+// Frame identifiers in the order of a written tag (track before year).
+inline const std::array<ID3FrameId, 7> ID3FrameIds = {{
+    {"TIT2", &ID3StructV2::Title},
+    {"TPE1", &ID3StructV2::Artist},
+    {"TALB", &ID3StructV2::Album},
+    {"TRCK", &ID3StructV2::Track},
+    {"TYER", &ID3StructV2::Year},
+    {"TCON", &ID3StructV2::Genre},
+    {"COMM", &ID3StructV2::Comment},
+}};
+
+// The trimmed texts of the file's tag; an empty record when the file has no
+// readable tag. Raises TagError when the file cannot be opened or is no
+// regular file, and for a tag of more than 2048 frames or 64 MiB, which only
+// a damaged file holds; never changes the file. Each call returns its own
+// record, so threads may read files side by side.
+ID3StructV2 ReadID3Tag(const std::string& fileName);
+
+// Puts an ID3v2.3 tag of the seven frames in front of the file's audio,
+// replacing an ID3v2 tag already at its start. Raises TagError when the file
+// cannot be read or the new version cannot be written; the file is then left
+// as it was.
+void WriteID3Tag(const std::string& fileName, ID3StructV2 tag);
+
+// The bytes of the tag WriteID3Tag writes for a record.
+std::string BuildID3Tag(const ID3StructV2& tag);

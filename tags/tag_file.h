@@ -1,0 +1,34 @@
+// The one entry to the tag formats: reads the tags of a path into the neutral
+// record and writes a record into a path, the format chosen by the path's
+// extension (".mp3" ID3v2, ".ogg" Vorbis comments, ".wma" ASF attributes).
+// The tag step of the list, the tag transfer of the runs and the command
+// line's tag listing all go through here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tags/audio_file_info.h"
+
+namespace tags {
+
+// The tags of one file: the neutral record (its Duration stays 0) and the
+// track number, which the record does not hold.
+struct FileTags {
+  AudioFileinfo Record;
+  std::string Track;
+};
+
+// Reads the tags of the file. Empty when the extension names no format with
+// tags; an empty record when the file has none. Raises TagError when the
+// file is not what its extension says (an ".ogg" that is no Ogg Vorbis
+// stream), cannot be opened or is no regular file. Never changes the file.
+std::optional<FileTags> ReadTagFile(const std::string& path);
+
+// Writes the record's title, artist, album, year and genre into the file
+// (its comment and duration stay behind). A file whose extension names no
+// format with tags is left alone. Raises TagError with the cause when the
+// tags cannot be written; the file is then left as it was.
+void WriteTagFile(const std::string& path, const AudioFileinfo& record);
+
+}  // namespace tags
