@@ -1,6 +1,8 @@
 // Program entry: the application titled "Tonvara" and its five windows,
 // created once in this order and kept until the program ends.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "gui/about_box.h"
 #include "gui/main_window.h"
@@ -12,7 +14,16 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tonvara"));
+  // The desktop entry's name, so a Wayland compositor finds the entry's icon.
+  QApplication::setDesktopFileName(QStringLiteral("io.github.tonvara.Tonvara"));
   QApplication::setFont(ChineseFont(9));
+
+  // The interface is Chinese whatever the locale: Qt's own texts (the buttons
+  // of message boxes, the file dialog) come from Qt's Chinese translation
+  // when it is installed, and stay English otherwise.
+  QTranslator qtTexts;
+  if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
 
   Tfm_main fm_main;
   Tfm_about fm_about(&fm_main);

@@ -32,7 +32,7 @@ Tfm_about::Tfm_about(QWidget* parent)
   name->setFont(bold);
   name->setGeometry(58, 14, 200, 20);
 
-  auto* version = new QLabel(QStringLiteral("版本: 3.00"), frame);
+  auto* version = new QLabel(QStringLiteral("版本: ") + QStringLiteral(TONVARA_VERSION), frame);
   version->setObjectName(QStringLiteral("Version"));
   version->setGeometry(58, 36, 200, 18);
 

@@ -12,7 +12,8 @@ packages=(
   ffmpeg
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
+  dpkg-dev file librsvg2-bin appstream desktop-file-utils man-db bash-completion
 )
 
 missing=()

@@ -2,22 +2,17 @@
 
 #include <QDir>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "core/audio/audio.h"
 #include "core/settings/fixed_lists.h"
 #include "core/settings/settings_store.h"
+#include "tags/toolkit/file_extension.h"
 
 namespace {
 
 constexpr const char* UnsupportedSuffix = " 此文件不被支持.";
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 uint64_t FileSize(const std::string& path) {
   std::error_code ec;
@@ -77,9 +72,7 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
 
 bool IsListedAudioExtension(const std::string& fileName) {
   static constexpr const char* Extensions[] = {".mp3", ".wav", ".ogg", ".wma", ".rm", ".vox"};
-  const auto dot = fileName.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string ext = Lower(fileName.substr(dot));
+  const std::string ext = tags::LowerExtension(fileName);
   return std::any_of(std::begin(Extensions), std::end(Extensions), [&](const char* e) { return ext == e; });
 }
 

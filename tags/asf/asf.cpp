@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
 
 namespace asf {
@@ -35,19 +36,9 @@ const std::string kMetadataLibrary = Guid("44231C94-9498-49D1-A141-1D134E457054"
 const std::array<std::u16string_view, 5> kContentNames = {u"Title", u"Author", u"Copyright", u"Description",
                                                           u"Rating"};
 
-std::uint64_t Little(std::string_view b, std::size_t at, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
-void PutLittle(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void SetLittle(std::string& b, std::size_t at, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using tags::Little;
+using tags::PutLittle;
+using tags::SetLittle;
 
 std::string ObjectBytes(const std::string& guid, const std::string& body) {
   std::string out = guid;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tags/tag_error.h"
+#include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
 
 namespace {
@@ -17,11 +18,7 @@ constexpr unsigned char kLegacyHeader[16] = {0xD1, 0x29, 0xE2, 0xD6, 0xDA, 0x35,
 constexpr unsigned char kLegacyFieldList[16] = {0xD5, 0x29, 0xE2, 0xD6, 0xDA, 0x35, 0xD1, 0x11,
                                                 0x90, 0x34, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xBE};
 
-std::uint64_t Little(const unsigned char* b, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[i];
-  return v;
-}
+using tags::Little;
 
 std::u16string UntilZero(std::u16string text) {
   const auto zero = text.find(u'\0');

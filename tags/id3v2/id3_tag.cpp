@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/text_codec.h"
@@ -32,9 +33,7 @@ std::uint32_t SyncSafe(const unsigned char* b) {
   return (std::uint32_t{b[0]} << 21) | (std::uint32_t{b[1]} << 14) | (std::uint32_t{b[2]} << 7) | b[3];
 }
 
-std::uint32_t BigEndian32(const unsigned char* b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
+using tags::BigEndian32;
 
 int FrameIndex(const unsigned char* id) {
   for (std::size_t i = 0; i < ID3FrameIds.size(); ++i) {
@@ -214,9 +213,7 @@ std::string EncodedText(const std::string& text, bool isComment) {
   return data;
 }
 
-void AppendBigEndian32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
+using tags::AppendBigEndian32;
 
 void AppendSyncSafe(std::string& out, std::uint32_t v) {
   for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((v >> shift) & 0x7F);

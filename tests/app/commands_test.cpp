@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
@@ -227,6 +228,9 @@ TEST_F(CommandsTest, TheAboutBoxOpensBesideTheWindowAndItsLinksGoToTheOpener) {
   EXPECT_FALSE(about->isModal());
   EXPECT_EQ(about->pos(), w->frameGeometry().topLeft());
   EXPECT_EQ(about->size(), QSize(294, 277));
+  // The version comes from the build's one version, which must stay "3.00"
+  // (two decimals), not CMake's shortened "3.0".
+  EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("Version"))->text(), QStringLiteral("版本: 3.00"));
   about->LinkClick(Tfm_about::HomePage);
   about->LinkClick(std::string("mailto:") + Tfm_about::SupportMail);
   EXPECT_EQ(boxes.opened, (std::vector<std::string>{"https://tonvara.example.org",

@@ -9,7 +9,7 @@
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
 #include "core/settings/settings_store.h"
-#include "tests/app/fake_audio_file.h"
+#include "tests/support/fake_audio_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
-#include "tests/audio/audio_test_util.h"
+#include "tests/support/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 
 using Kind = dialogs::RecordingDialogs::Kind;

@@ -11,9 +11,9 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/lame_encoder.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
-#include "tests/audio/wild_sources.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
+#include "tests/support/wild_sources.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tonvara::test;

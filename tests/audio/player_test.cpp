@@ -7,7 +7,7 @@
 #include <QThread>
 
 #include "core/audio/audio_player.h"
-#include "tests/audio/audio_test_util.h"
+#include "tests/support/audio_test_util.h"
 
 using namespace tonvara::test;
 

@@ -4,8 +4,8 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/wma_profiles.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tonvara::test;

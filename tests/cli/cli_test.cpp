@@ -19,12 +19,12 @@
 #include "core/audio/lame_encoder.h"
 #include "tags/id3v2/id3_tag.h"
 #include "tags/vorbis/ogg_comments.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
-#include "tests/audio/wild_sources.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
+#include "tests/support/wild_sources.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace tonvara::test {
 namespace {

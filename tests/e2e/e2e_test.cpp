@@ -22,8 +22,8 @@
 #include "gui/settings/settings_dialog.h"
 #include "core/settings/settings_store.h"
 #include "gui/tag_editor_dialog.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "core/settings/fixed_lists.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/faults/small_disk.h"
 #include "tests/runs/run_fixture.h"
 

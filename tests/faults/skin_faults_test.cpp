@@ -9,7 +9,7 @@
 #include "gui/dialogs.h"
 #include "gui/skin/skin.h"
 #include "gui/skin/skin_widget.h"
-#include "tests/audio/audio_test_util.h"
+#include "tests/support/audio_test_util.h"
 #include "tests/faults/small_disk.h"
 #include "tests/support/temp_dir.h"
 

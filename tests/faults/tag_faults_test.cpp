@@ -7,7 +7,7 @@
 #include "core/runs/conversion_run.h"
 #include "tags/tag_transfer.h"
 #include "tests/faults/fault_rig.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace fs = std::filesystem;
 using namespace tonvara::test;

@@ -14,8 +14,8 @@
 
 #include "core/runs/conversion_run.h"
 #include "core/runs/normalization_run.h"
-#include "tests/audio/ffprobe_helper.h"
-#include "tests/audio/wild_sources.h"
+#include "tests/support/ffprobe_helper.h"
+#include "tests/support/wild_sources.h"
 #include "tests/runs/run_fixture.h"
 #include "tests/runs/window_fixture.h"
 

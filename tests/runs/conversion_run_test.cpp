@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "tests/audio/ffprobe_helper.h"
-#include "tests/audio/vorbisfile_reader.h"
+#include "tests/support/ffprobe_helper.h"
+#include "tests/support/vorbisfile_reader.h"
 #include "tests/runs/run_fixture.h"
 
 namespace fs = std::filesystem;

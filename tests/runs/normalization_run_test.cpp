@@ -8,7 +8,7 @@
 #include <cmath>
 #include <thread>
 
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/runs/run_fixture.h"
 
 namespace fs = std::filesystem;

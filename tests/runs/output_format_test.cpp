@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/settings_store.h"
-#include "tests/runs/recording_audio.h"
+#include "tests/support/recording_audio.h"
 #include "tests/support/temp_dir.h"
 
 using tonvara::test::RecordingEncoder;

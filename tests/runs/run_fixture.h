@@ -12,8 +12,8 @@
 #include "core/audio/audio_transform.h"
 #include "core/audio/lame_encoder.h"
 #include "core/settings/settings_store.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/runs/fake_run_host.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/fake_run_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace tonvara::test {

@@ -13,7 +13,7 @@
 #include "gui/main_window.h"
 #include "core/audio/lame_encoder.h"
 #include "gui/dialogs.h"
-#include "tests/audio/audio_test_util.h"
+#include "tests/support/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 
 class WindowFixture {

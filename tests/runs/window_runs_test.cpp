@@ -11,8 +11,8 @@
 #include "gui/dialogs.h"
 #include "gui/skin/skin.h"
 #include "gui/skin/skin_widget.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/runs/window_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -15,8 +15,8 @@
 #include "tags/tag_error.h"
 #include "tags/asf/wm_audio_info.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
-#include "tests/tags/tag_bytes.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/tag_bytes.h"
 
 namespace {
 

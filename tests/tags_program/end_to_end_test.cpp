@@ -28,9 +28,9 @@
 #include "tags/vorbis/ogg_comments.h"
 #include "gui/tag_editor_dialog.h"
 #include "tags/asf/wm_audio_info.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace fs = std::filesystem;
 

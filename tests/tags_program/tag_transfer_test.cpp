@@ -13,10 +13,10 @@
 #include "tags/vorbis/ogg_comments.h"
 #include "tags/toolkit/text_codec.h"
 #include "tags/asf/wm_audio_info.h"
-#include "tests/audio/audio_test_util.h"
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace fs = std::filesystem;
 

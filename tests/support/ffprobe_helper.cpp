@@ -1,4 +1,4 @@
-#include "tests/audio/ffprobe_helper.h"
+#include "tests/support/ffprobe_helper.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/audio/vorbisfile_reader.h"
+#include "tests/support/vorbisfile_reader.h"
 
 #include <vorbis/vorbisfile.h>
 

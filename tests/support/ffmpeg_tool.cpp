@@ -1,4 +1,4 @@
-#include "tests/tags/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 #include <gtest/gtest.h>
 

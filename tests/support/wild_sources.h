@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/audio/audio_file.h"
-#include "tests/audio/audio_test_util.h"
+#include "tests/support/audio_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace tonvara::test {

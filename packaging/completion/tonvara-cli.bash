@@ -1,0 +1,57 @@
+# bash completion for tonvara-cli: commands, options, format names, files.
+
+_tonvara_cli() {
+  local cur prev words cword
+  _init_completion -s || return
+
+  local formats="mp3 wav wma ogg vox"
+  local audio='@(mp3|wav|wma|ogg|rm|vox|MP3|WAV|WMA|OGG|RM|VOX)'
+
+  case $prev in
+    -f | --format)
+      COMPREPLY=($(compgen -W "$formats" -- "$cur"))
+      return ;;
+    -o | --output)
+      _filedir -d
+      return ;;
+    --config)
+      _filedir ini
+      return ;;
+    -j | --jobs)
+      COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur"))
+      return ;;
+    --fade-in | --fade-out)
+      COMPREPLY=($(compgen -W "$(seq 0 20)" -- "$cur"))
+      return ;;
+    --title | --artist | --album | --year | --genre)
+      return ;;
+  esac
+
+  # The command is the first word; before it only --help and --version.
+  local command="" i
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      convert | info | tags) command=${words[i]}; break ;;
+    esac
+  done
+  if [[ -z $command ]]; then
+    COMPREPLY=($(compgen -W "convert info tags --help --version" -- "$cur"))
+    return
+  fi
+
+  if [[ $cur == -* ]]; then
+    case $command in
+      convert)
+        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --fade-in --fade-out
+          --title --artist --album --year --genre -j --jobs --config --help --" -- "$cur")) ;;
+      info | tags)
+        COMPREPLY=($(compgen -W "--json --config --help --" -- "$cur")) ;;
+    esac
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+
+  # Audio files and folders (a folder adds the audio files in it).
+  _filedir "$audio"
+}
+complete -F _tonvara_cli tonvara-cli
