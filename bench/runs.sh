@@ -97,6 +97,18 @@ line=$("$build/runs_bench" convert wav "$work/short.wav" "$work/out" --window)
 echo "window: $(field "$line" pump_us) us a message pass, $(field "$line" draw_us) us a progress draw"
 
 echo
+echo "The open step of a run (the reader opening a $minutes-minute source and finding its exact"
+echo "length), best of 5:"
+for variant in "wav:-c:a pcm_s16le" "mp3:-c:a libmp3lame -b:a 128k" "mp3:-c:a libmp3lame -b:a 128k -write_xing 0" \
+               "mp3:-c:a libmp3lame -q:a 4" "ogg:-c:a libvorbis -q:a 3" "wma:-c:a wmav2 -b:a 128k"; do
+  ext=${variant%%:*}; options=${variant#*:}
+  rm -f "$work/open.$ext"
+  # shellcheck disable=SC2086
+  ffmpeg -v error -nostdin -i "$work/short.wav" $options "$work/open.$ext"
+  printf '  %-40s %s\n' "$ext ($options)" "$("$build/runs_bench" open "$work/open.$ext")"
+done
+
+echo
 echo "Peak memory (MiB), WAV to WAV; decoded size = frames x 2 channels x 4 bytes"
 printf '%-10s%14s%14s%16s%16s%8s\n' source component convert "convert window" normalize ratio
 make_source "$long" "$work/long.wav"

@@ -179,9 +179,33 @@ double PeakMiB() {
 
 }  // namespace
 
+// The open step of a run on its own: the reader opening the file and
+// finding its exact length; best of 5, in milliseconds.
+int TimeOpen(const std::string& input) {
+  double best = 1e9;
+  int64_t frames = 0;
+  for (int i = 0; i < 5; ++i) {
+    TAudioFile2 reader;
+    reader.SetEnabled(true);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      reader.OpenRead(input, 0, 1);
+    } catch (const AudioError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    frames = reader.SampleCount();
+  }
+  std::printf("open_ms=%.2f frames=%lld\n", best, static_cast<long long>(frames));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "open") return TimeOpen(argv[2]);
   if (argc < 5) {
-    std::fprintf(stderr, "usage: runs_bench convert|normalize mp3|wav|wma|ogg|vox INPUT OUTDIR [--window]\n");
+    std::fprintf(stderr, "usage: runs_bench convert|normalize mp3|wav|wma|ogg|vox INPUT OUTDIR [--window]\n"
+                         "       runs_bench open INPUT\n");
     return 2;
   }
   const std::string mode = argv[1], input = argv[3], outDir = argv[4];
@@ -205,6 +229,7 @@ int main(int argc, char** argv) {
     w.show();
     QStringList files{QString::fromStdString(input)};
     w.FileList().AddDropped(files);
+    w.FileList().WaitUntilAdded();
     // The first showing (fonts, skin) is drawn before the clock starts.
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     const auto start = std::chrono::steady_clock::now();

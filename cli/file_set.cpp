@@ -4,8 +4,7 @@
 #include <system_error>
 
 #include "core/runs/file_properties.h"
-#include "core/runs/tag_step.h"
-#include "core/audio/audio_file.h"
+#include "core/runs/parallel_reading.h"
 #include "core/settings/settings_store.h"
 
 namespace cli {
@@ -51,25 +50,21 @@ std::vector<std::string> ExpandArguments(const std::vector<std::string>& argumen
 FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store,
                   const std::function<void(const std::string&)>& report) {
   FileSet set;
-  TAudioFile2 reader;
-  reader.SetEnabled(true);
   const int32_t voxRate = VoxReadRate(&store);
-  for (const std::string& path : ExpandArguments(arguments, report, set.refused)) {
-    ListedFile file;
-    file.path = path;
-    file.caption = FileNameOf(path);
-    // The tag step first, then the property step, as for a row of the list.
-    const bool tagsRead = ReadAddedFileTags(path, file.caption, file.record);
-    const std::optional<TFileProperties> properties =
-        tagsRead ? ReadFileProperties(reader, voxRate, path) : std::nullopt;
-    if (!properties) {
-      report(UnsupportedFileText(path));
+  // The tag step and the property step of every file, on all cores; the
+  // results (and the reports of refused files) keep the arguments' order.
+  TParallelReading reading(
+      ExpandArguments(arguments, report, set.refused),
+      [voxRate](const std::string& path) { return ReadAddedFile(path, voxRate); }, TParallelReading::DefaultThreads());
+  reading.Wait();
+  for (TAddedFile& added : reading.TakeReady()) {
+    if (!added.supported) {
+      report(UnsupportedFileText(added.path));
       ++set.refused;
       continue;
     }
-    file.properties = *properties;
-    file.record.Duration = properties->DurationMs;
-    set.files.push_back(std::move(file));
+    set.files.push_back(ListedFile{std::move(added.path), std::move(added.caption), std::move(added.record),
+                                   added.properties});
   }
   return set;
 }

@@ -3,11 +3,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "core/runs/file_properties.h"
 #include "core/runs/list_text.h"
+#include "core/runs/parallel_reading.h"
 #include "gui/main_window.h"
 #include "core/audio/audio.h"
 #include "gui/dialogs.h"
@@ -16,7 +18,8 @@ namespace {
 
 constexpr const char* StatusNotConverted = "未转换";
 
-void ProcessMessages() { QCoreApplication::processEvents(); }
+// How often the window takes the files read so far into the list.
+constexpr int PollMilliseconds = 30;
 
 std::vector<dialogs::FileFilter> OpenDialogFilters() {
   return {{"所有支持的文件", "*.mp3;*.wav;*.wma;*.ogg"},
@@ -32,11 +35,26 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// The folder's own audio entries, hidden ones included, in name order.
+void AppendFolderEntries(const std::string& folder, std::vector<std::string>& paths) {
+  for (const std::string& name : FolderEntryNames(folder))
+    if (IsListedAudioExtension(name)) paths.push_back(JoinPath(folder, name));
+}
+
 }  // namespace
 
 TFileList::TFileList(QTreeWidget& lv, TMainState& state, IAudioFile2& reader,
                      const std::unique_ptr<TSettingsStore>& store)
-    : lv_(lv), state_(state), reader_(reader), store_(store) {}
+    : lv_(lv), state_(state), reader_(reader), store_(store), poll_(std::make_unique<QTimer>()) {
+  poll_->setInterval(PollMilliseconds);
+  QObject::connect(poll_.get(), &QTimer::timeout, [this] { TakeReadFiles(); });
+}
+
+// The workers finish the files they are reading before the list goes.
+TFileList::~TFileList() {
+  poll_->stop();
+  reading_.reset();
+}
 
 bool TFileList::RefusedWhileBusy() const {
   if (!state_.Busy) return false;
@@ -50,92 +68,128 @@ void TFileList::AddFiles() {
   request.caption = "添加文件";
   request.filters = OpenDialogFilters();
   request.multiSelect = true;
-  for (const std::string& path : dialogs::GetOpenFileNames(request)) {
-    ProcessMessages();
-    AddFile(path);
-  }
-}
-
-void TFileList::AddFile(const std::string& path) { AddRow(path, FileNameOf(path)); }
-
-void TFileList::AddRow(const std::string& path, const std::string& caption) {
-  const int row = AppendRow(caption);
-  if (!RunTagStep(row, path)) return;
-  PropertyStep(row, path);
-}
-
-bool TFileList::RunTagStep(int row, const std::string& path) {
-  if (!TagStep) return true;
-  QTreeWidgetItem* item = lv_.topLevelItem(row);
-  std::string caption = item->text(Tfm_main::ColTitle).toStdString();
-  if (!TagStep(path, caption, state_.FileInfos[static_cast<std::size_t>(row)])) {
-    RefuseFile(row, path);
-    return false;
-  }
-  item->setText(Tfm_main::ColTitle, QString::fromStdString(caption));
-  return true;
-}
-
-void TFileList::RefuseFile(int row, const std::string& path) {
-  dialogs::ShowInfo(UnsupportedFileText(path));
-  DropRow(row);
+  AddPaths(dialogs::GetOpenFileNames(request));
 }
 
 void TFileList::AddFolder(const std::function<std::string()>& chooseFolder) {
   if (RefusedWhileBusy()) return;
   const std::string folder = chooseFolder();
   if (folder.empty()) return;
-  AddFolderEntries(folder);
-}
-
-void TFileList::AddFolderEntries(const std::string& folder) {
-  // The folder's own entries, hidden ones included, in name order.
-  for (const std::string& name : FolderEntryNames(folder)) {
-    ProcessMessages();
-    ProcessMessages();
-    if (!IsListedAudioExtension(name)) continue;
-    ProcessMessages();
-    AddRow(JoinPath(folder, name), name);
-  }
+  std::vector<std::string> paths;
+  AppendFolderEntries(folder, paths);
+  AddPaths(std::move(paths));
 }
 
 void TFileList::AddDropped(const QStringList& paths) {
   if (RefusedWhileBusy()) return;
+  std::vector<std::string> files;
   for (const QString& p : paths) {
-    ProcessMessages();
     if (QFileInfo(p).isDir())
-      AddFolderEntries(p.toStdString());
+      AppendFolderEntries(p.toStdString(), files);
     else
-      AddFile(p.toStdString());
+      files.push_back(p.toStdString());
   }
+  AddPaths(std::move(files));
 }
 
-int TFileList::AppendRow(const std::string& caption) {
+// An add made while another one is being read waits for it, so rows keep
+// the order in which the files were added.
+void TFileList::AddPaths(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  waiting_.push_back(std::move(paths));
+  if (!reading_) StartNextAdd();
+}
+
+void TFileList::StartNextAdd() {
+  std::vector<std::string> paths = std::move(waiting_.front());
+  waiting_.pop_front();
+  const int32_t voxRate = VoxReadRate();
+  TParallelReading::ReadFunction read;
+  int threads = Threads;
+  if (ReadFile) {
+    read = [voxRate, readFile = ReadFile](const std::string& path) { return readFile(path, voxRate); };
+  } else {
+    read = [this, voxRate](const std::string& path) { return ReadWithOwnReader(path, voxRate); };
+    threads = 1;  // one reader object: one file at a time
+  }
+  state_.Adding = true;
+  unsupported_.clear();
+  if (ShowAddProgress) ShowAddProgress(0);
+  reading_ = std::make_unique<TParallelReading>(std::move(paths), std::move(read), threads);
+  poll_->start();
+}
+
+TAddedFile TFileList::ReadWithOwnReader(const std::string& path, int32_t voxRate) {
+  TAddedFile file;
+  file.path = path;
+  file.caption = FileNameOf(path);
+  if (TagStep && !TagStep(path, file.caption, file.record)) return file;
+  const std::optional<TFileProperties> p = ReadFileProperties(reader_, voxRate, path);
+  if (!p) return file;
+  file.properties = *p;
+  file.record.Duration = p->DurationMs;
+  file.supported = true;
+  return file;
+}
+
+void TFileList::TakeReadFiles() {
+  if (!reading_) return;
+  for (const TAddedFile& file : reading_->TakeReady()) ListFile(file);
+  if (ShowAddProgress && reading_->Total() > 0)
+    ShowAddProgress(static_cast<int32_t>(reading_->Taken() * 10000 / reading_->Total()));
+  if (reading_->Done()) FinishAdd();
+}
+
+void TFileList::ListFile(const TAddedFile& file) {
+  if (!file.supported) {
+    unsupported_.push_back(UnsupportedFileText(file.path));
+    return;
+  }
+  const TFileProperties& p = file.properties;
   auto* item = new QTreeWidgetItem(&lv_);
-  item->setText(Tfm_main::ColTitle, QString::fromStdString(caption));
-  state_.FileInfos.emplace_back();
+  item->setText(Tfm_main::ColTitle, QString::fromStdString(file.caption));
+  item->setText(Tfm_main::ColRate, QString::fromStdString(RateText(p.SampleRate)));
+  item->setText(Tfm_main::ColChannels, QString::fromStdString(ChannelText(p.Channels)));
+  item->setText(Tfm_main::ColDuration, QString::fromStdString(FormatDuration(p.DurationMs)));
+  item->setText(Tfm_main::ColSize, QString::fromStdString(SizeText(p.SizeBytes)));
+  item->setText(Tfm_main::ColStatus, QString::fromUtf8(StatusNotConverted));
+  item->setText(Tfm_main::ColPath, QString::fromStdString(file.path));
+  state_.FileInfos.push_back(file.record);
   FitTitleColumn();
-  return lv_.topLevelItemCount() - 1;
+}
+
+// The end of one add: one box names every file it could not list.
+void TFileList::FinishAdd() {
+  poll_->stop();
+  reading_.reset();
+  if (!unsupported_.empty()) {
+    std::string text;
+    for (const std::string& line : unsupported_) text += (text.empty() ? "" : "\n") + line;
+    unsupported_.clear();
+    dialogs::ShowInfo(text);
+  }
+  if (!waiting_.empty()) {
+    StartNextAdd();
+    return;
+  }
+  state_.Adding = false;
+  if (EndAddProgress) EndAddProgress();
+}
+
+void TFileList::StopAdding() {
+  waiting_.clear();
+  if (reading_) reading_->Stop();
+}
+
+void TFileList::WaitUntilAdded() {
+  while (reading_) {
+    reading_->Wait();
+    TakeReadFiles();
+    QCoreApplication::processEvents();
+  }
 }
 
 int32_t TFileList::VoxReadRate() const { return ::VoxReadRate(store_.get()); }
-
-bool TFileList::PropertyStep(int row, const std::string& path) {
-  const std::optional<TFileProperties> p = ReadFileProperties(reader_, VoxReadRate(), path);
-  if (!p) {
-    RefuseFile(row, path);
-    return false;
-  }
-  QTreeWidgetItem* item = lv_.topLevelItem(row);
-  item->setText(Tfm_main::ColRate, QString::fromStdString(RateText(p->SampleRate)));
-  item->setText(Tfm_main::ColChannels, QString::fromStdString(ChannelText(p->Channels)));
-  item->setText(Tfm_main::ColDuration, QString::fromStdString(FormatDuration(p->DurationMs)));
-  state_.FileInfos[static_cast<std::size_t>(row)].Duration = p->DurationMs;
-  item->setText(Tfm_main::ColSize, QString::fromStdString(SizeText(p->SizeBytes)));
-  item->setText(Tfm_main::ColStatus, QString::fromUtf8(StatusNotConverted));
-  item->setText(Tfm_main::ColPath, QString::fromStdString(path));
-  return true;
-}
 
 void TFileList::DropRow(int row) {
   delete lv_.takeTopLevelItem(row);

@@ -3,16 +3,20 @@
 #pragma once
 
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/runs/added_file.h"
 #include "core/runs/file_properties.h"
 #include "core/runs/main_state.h"
 
 class IAudioFile2;
+class QTimer;
 class QTreeWidget;
+class TParallelReading;
 class QTreeWidgetItem;
 class TSettingsStore;
 
@@ -20,6 +24,7 @@ class TFileList {
  public:
   // The store may be empty (before start-up); the VOX read rate then is the key's default.
   TFileList(QTreeWidget& lv, TMainState& state, IAudioFile2& reader, const std::unique_ptr<TSettingsStore>& store);
+  ~TFileList();
 
   // Adds the files chosen in the file-open dialog.
   void AddFiles();
@@ -31,20 +36,37 @@ class TFileList {
   void ClearList();
   void FitTitleColumn();
 
-  // Reads the tags of a just-appended file into its record and may replace
-  // the row's caption; it runs before the property step. Returning false
+  // Adding runs in the background: the files are read on worker threads,
+  // their rows appear in order as they are ready, and the window answers
+  // all the while. True from an add until its last row is listed.
+  bool Adding() const { return state_.Adding; }
+  // Ends the adding: the files being read are finished and listed, no
+  // further one is read; the rows already listed stay.
+  void StopAdding();
+  // Waits (handling events) until the adding has ended.
+  void WaitUntilAdded();
+
+  // Reads the tags of a just-added file into its record and may replace the
+  // row's caption; it runs before the property step. Returning false
   // refuses the file like an unsupported one.
   std::function<bool(const std::string& path, std::string& caption, AudioFileinfo& record)> TagStep;
+  // Reads one file (tag step and property step) on a worker thread; the
+  // list reads on `Threads` threads at once. Unset: TagStep and the list's
+  // own reader, on one worker.
+  std::function<TAddedFile(const std::string& path, int32_t voxRate)> ReadFile;
+  int Threads = 1;
+  // How far the adding is, 0..10000, and its end.
+  std::function<void(int32_t value)> ShowAddProgress;
+  std::function<void()> EndAddProgress;
 
  private:
   bool RefusedWhileBusy() const;
-  void AddFile(const std::string& path);
-  void AddFolderEntries(const std::string& folder);
-  int AppendRow(const std::string& caption);
-  void AddRow(const std::string& path, const std::string& caption);
-  bool RunTagStep(int row, const std::string& path);
-  void RefuseFile(int row, const std::string& path);
-  bool PropertyStep(int row, const std::string& path);
+  void AddPaths(std::vector<std::string> paths);
+  void StartNextAdd();
+  void TakeReadFiles();
+  void ListFile(const TAddedFile& file);
+  void FinishAdd();
+  TAddedFile ReadWithOwnReader(const std::string& path, int32_t voxRate);
   void DropRow(int row);
   int32_t VoxReadRate() const;
 
@@ -52,4 +74,9 @@ class TFileList {
   TMainState& state_;
   IAudioFile2& reader_;
   const std::unique_ptr<TSettingsStore>& store_;
+  // The adds waiting for the one being read, each with its own report.
+  std::deque<std::vector<std::string>> waiting_;
+  std::unique_ptr<TParallelReading> reading_;
+  std::vector<std::string> unsupported_;  // lines of this add's report
+  std::unique_ptr<QTimer> poll_;
 };

@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QTreeWidget>
 
+#include "core/runs/parallel_reading.h"
 #include "gui/about_box.h"
 #include "core/runs/main_settings.h"
 #include "gui/menu_icons.h"
@@ -59,6 +60,14 @@ Tfm_main::Tfm_main(std::filesystem::path programFolder, QWidget* parent)
   CreateList();
   fileList_ = std::make_unique<TFileList>(*lv_, state_, audioFileRead_, store_);
   fileList_->TagStep = ReadAddedFileTags;
+  // Adding reads the files on all cores; the progress shows how far it is.
+  fileList_->ReadFile = ReadAddedFile;
+  fileList_->Threads = TParallelReading::DefaultThreads();
+  fileList_->ShowAddProgress = [this](int32_t value) { progress_.ShowProgress(value, true); };
+  fileList_->EndAddProgress = [this] {
+    bool adding = true;
+    progress_.ResetAfterRun(adding);
+  };
   CreateListMenu();
   skinLabel_ = new TSkinLabel(this);
   skinLabel_->setObjectName(QStringLiteral("SkinLabel1"));
@@ -116,7 +125,10 @@ void Tfm_main::CreateListMenu() {
   listMenu_->addSeparator();
   QAction* convert = listMenu_->addAction(QStringLiteral("转换"), this, &Tfm_main::RunConversion);
   convert->setObjectName(QStringLiteral("listConvert"));
-  listMenu_->addAction(QStringLiteral("停止"), this, [this] { state_.Busy = false; });
+  listMenu_->addAction(QStringLiteral("停止"), this, [this] {
+    state_.Busy = false;
+    fileList_->StopAdding();
+  });
   lv_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lv_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { listMenu_->popup(lv_->viewport()->mapToGlobal(pos)); });
@@ -250,6 +262,7 @@ void Tfm_main::FormShow() {
 
 void Tfm_main::FormCloseQuery() {
   state_.Busy = false;
+  fileList_->StopAdding();
   if (store_) {
     try {
       SaveMainSettings(*store_, state_);
@@ -266,6 +279,7 @@ void Tfm_main::ShowProgress(int32_t value) { progress_.ShowProgress(value, state
 void Tfm_main::ResetProgressAfterRun() { progress_.ResetAfterRun(state_.Busy); }
 
 void Tfm_main::StopWork() {
+  fileList_->StopAdding();
   state_.Busy = false;
   if (state_.NormalizeRunning) {
     if (RequestNormalizeTermination) RequestNormalizeTermination();
@@ -360,7 +374,7 @@ void Tfm_main::SkinStop() { preview_->StopPlaying("Stop"); }
 
 void Tfm_main::MenuStop() {
   preview_->StopPlaying("停止");
-  if (state_.Busy) StopWork();
+  if (state_.Busy || state_.Adding) StopWork();
 }
 
 void Tfm_main::ChooseOutputFolder() {

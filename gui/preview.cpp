@@ -26,7 +26,7 @@ void TPreview::PlayPreview() {
     return;
   }
   if (lv_.selectedItems().isEmpty() && !state_.Playing) state_.CurrentRow = count - 1;
-  if (state_.Playing || state_.Busy) return;
+  if (state_.Playing || state_.Busy || state_.Adding) return;
 
   state_.CurrentRow = ChooseRow();
   const std::string path = lv_.topLevelItem(state_.CurrentRow)->text(Tfm_main::ColPath).toStdString();

@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
 
   const auto addStart = std::chrono::steady_clock::now();
   w.FileList().AddDropped(QStringList{QString::fromStdString(folder)});
+  w.FileList().WaitUntilAdded();
   const double addSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - addStart).count();
   const int rows = w.lv()->topLevelItemCount();

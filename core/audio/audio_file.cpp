@@ -34,14 +34,18 @@ void TAudioFile2::CheckCanOpen(const std::string& name) const {
 void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
   CheckCanOpen(name);
   ResetReader();
-  bool vox = LowerExtension(name) == ".vox";
-  auto open = [&] { return vox ? OpenVoxSource(name, settings_.vox_rate) : OpenFfmpegSource(name); };
-  auto counter = open();
-  CheckReadableRate(name, counter->Rate());
-  // One pass counts the frames exactly, a fresh decoder then reads them.
-  int64_t count = counter->CountFrames();
-  counter.reset();
+  const bool vox = LowerExtension(name) == ".vox";
+  auto open = [&]() -> std::unique_ptr<SampleSource> {
+    if (vox) return OpenVoxSource(name, settings_.vox_rate);
+    if (auto vorbis = OpenVorbisSource(name)) return vorbis;
+    return OpenFfmpegSource(name);
+  };
   auto source = open();
+  CheckReadableRate(name, source->Rate());
+  // The length the file states; only a file that states none exactly is
+  // counted by a decoding pass, on a second decoder.
+  const std::optional<int64_t> stated = source->StatedFrames();
+  const int64_t count = stated ? *stated : open()->CountFrames();
   rate_ = source->Rate();
   channels_ = source->Channels();
   sample_count_ = count;

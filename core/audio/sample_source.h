@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,21 @@ class SampleSource {
   virtual int Channels() const = 0;
   // Appends the next decoded frames to out; false once nothing is left.
   virtual bool Decode(std::vector<float>& out) = 0;
-  // Frames the whole file decodes to, counted without keeping the samples.
-  // Uses up this source: open a new one to read.
+  // The name of the container as the decoder knows it ("mp3", "ogg", ...).
+  virtual std::string Container() const = 0;
+  // Frames the whole file decodes to, as the file states them without
+  // decoding; empty when only a decode can tell. Leaves the source unread.
+  virtual std::optional<int64_t> StatedFrames() = 0;
+  // Frames the whole file decodes to, counted by decoding without keeping
+  // the samples. Uses up this source: open a new one to read.
   virtual int64_t CountFrames() = 0;
 };
 
 // VOX (headerless Dialogic ADPCM, mono) at the given rate through libsndfile.
 std::unique_ptr<SampleSource> OpenVoxSource(const std::string& path, int rate);
+// Ogg Vorbis through libvorbisfile; nullptr for any other file, and for a
+// chained file whose links differ in rate or channels.
+std::unique_ptr<SampleSource> OpenVorbisSource(const std::string& path);
 // Everything else through FFmpeg.
 std::unique_ptr<SampleSource> OpenFfmpegSource(const std::string& path);
 

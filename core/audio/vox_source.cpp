@@ -38,7 +38,9 @@ class VoxSource : public SampleSource {
     return n > 0;
   }
 
+  std::string Container() const override { return "vox"; }
   // Two samples per byte: the header-less format states its own length.
+  std::optional<int64_t> StatedFrames() override { return frames_; }
   int64_t CountFrames() override { return frames_; }
 
  private:

@@ -56,7 +56,7 @@ void TFileRun::Run() {
     host.ShowInfo(messages::AddFilesFirst);
     return;
   }
-  if (state.Busy || ctx_.runActive) return;
+  if (state.Busy || state.Adding || ctx_.runActive) return;
   ActiveRun active(ctx_.runActive);
 
   if (state.Playing) host.StopPreview();

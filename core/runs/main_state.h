@@ -12,6 +12,7 @@ enum OutputFormatIndex : int32_t { FormatMp3 = 0, FormatWav = 1, FormatWma = 2, 
 
 struct TMainState {
   bool Busy = false;              // a conversion or normalization run is in progress
+  bool Adding = false;            // files are being added to the list in the background
   bool NormalizeRunning = false;  // the normalization worker is running
   int32_t NormalizeStage = 0;     // stage of the normalization worker
   bool Playing = false;           // the preview plays

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/runs/list_text.h"
 #include "gui/main_window.h"
@@ -81,6 +84,7 @@ TEST_F(FileListTest, AddedFilesShowTheirPropertiesAndUnsupportedOnesAreDropped) 
   const std::string c = File("c.ogg", 0, {22050, 1, 59999});
   boxes.fileChoices.push_back({a, b, c});
   list.AddFiles();
+  list.WaitUntilAdded();
 
   EXPECT_EQ(Captions(), (std::vector<std::string>{"a.mp3", "c.ogg"}));
   EXPECT_EQ(Durations(), (std::vector<int32_t>{3725000, 59999}));
@@ -105,6 +109,7 @@ TEST_F(FileListTest, AFileWithoutDurationIsUnsupportedAndTheReaderIsReset) {
   const std::string silent = File("empty.wav", 44, {44100, 2, 0});
   boxes.fileChoices.push_back({silent});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(lv.topLevelItemCount(), 0);
   EXPECT_TRUE(state.FileInfos.empty());
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"empty.wav 此文件不被支持."}));
@@ -118,10 +123,12 @@ TEST_F(FileListTest, TheVoxReadRateComesFromTheSettings) {
   store->WriteInt(keys::VoxRate, 0);
   boxes.fileChoices.push_back({File("call.vox")});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(reader.log.front(), "open " + (dir / "call.vox").string() + " vox 8000");
   store.reset();
   boxes.fileChoices.push_back({File("call2.vox")});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_NE(std::find(reader.log.begin(), reader.log.end(), "open " + (dir / "call2.vox").string() + " vox 44100"),
             reader.log.end());
 }
@@ -138,6 +145,8 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
   for (const char* name : {"c.rm", "a.MP3", ".hidden.wav", "sub/d.mp3"}) reader.files[(folder / name).string()] = {};
 
   list.AddFolder([&] { return folder.Path().string(); });
+
+  list.WaitUntilAdded();
   EXPECT_EQ(Captions(), (std::vector<std::string>{".hidden.wav", "a.MP3", "c.rm"}));
   EXPECT_EQ(Cell(1, Tfm_main::ColPath), (folder / "a.MP3").string());
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"x.mp3 此文件不被支持."}));
@@ -145,6 +154,7 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
 
   boxes.boxes.clear();
   list.AddFolder([] { return std::string(); });
+  list.WaitUntilAdded();
   EXPECT_EQ(lv.topLevelItemCount(), 3) << "a cancelled folder dialog adds nothing";
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -154,6 +164,7 @@ TEST_F(FileListTest, RemovingSelectedRowsKeepsTheOtherRecordsInStep) {
   for (int i = 1; i <= 5; ++i) files.push_back(File(std::to_string(i) + ".wav", 1, {8000, 1, i * 1000}));
   boxes.fileChoices.push_back(files);
   list.AddFiles();
+  list.WaitUntilAdded();
   lv.topLevelItem(1)->setSelected(true);
   lv.topLevelItem(3)->setSelected(true);
   list.RemoveSelected();
@@ -169,9 +180,11 @@ TEST_F(FileListTest, TheTitleColumnNarrowsAboveTenRows) {
   for (int i = 0; i < 11; ++i) files.push_back(File("f" + std::to_string(i) + ".wav"));
   boxes.fileChoices.push_back(std::vector<std::string>(files.begin(), files.begin() + 10));
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(lv.columnWidth(0), 120);
   boxes.fileChoices.push_back({files[10]});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(lv.columnWidth(0), 105);
   lv.topLevelItem(0)->setSelected(true);
   list.RemoveSelected();
@@ -181,12 +194,16 @@ TEST_F(FileListTest, TheTitleColumnNarrowsAboveTenRows) {
 TEST_F(FileListTest, EveryListCommandIsRefusedWhileBusy) {
   boxes.fileChoices.push_back({File("a.wav")});
   list.AddFiles();
+  list.WaitUntilAdded();
   lv.topLevelItem(0)->setSelected(true);
   state.Busy = true;
   boxes.fileChoices.push_back({File("b.wav")});
   list.AddFiles();
+  list.WaitUntilAdded();
   list.AddFolder([&] { return dir.Path().string(); });
+  list.WaitUntilAdded();
   list.AddDropped({QString::fromStdString(File("c.wav"))});
+  list.WaitUntilAdded();
   list.RemoveSelected();
   list.ClearList();
   EXPECT_EQ(boxes.Texts(Kind::Info), std::vector<std::string>(5, "请首先停止转换!"));
@@ -200,6 +217,7 @@ TEST_F(FileListTest, DroppedFilesAndFoldersAreAdded) {
   WriteFileBytes(folder / "in.ogg", "x");
   reader.files[(folder / "in.ogg").string()] = {};
   list.AddDropped({QString::fromStdString(File("one.wav")), QString::fromStdString(folder.Path().string())});
+  list.WaitUntilAdded();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"one.wav", "in.ogg"}));
 }
 
@@ -214,10 +232,80 @@ TEST_F(FileListTest, TheTagStepRunsBeforeThePropertiesAndMayRenameOrRefuseTheRow
   };
   boxes.fileChoices.push_back({File("a.mp3"), File("bad.ogg"), File("b.mp3")});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(seen, (std::vector<std::string>{"a.mp3 0", "bad.ogg 2", "b.mp3 2"}));
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Song a.mp3", "Song b.mp3"}));
   EXPECT_EQ(state.FileInfos[1].Title, "Title of b.mp3");
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"bad.ogg 此文件不被支持."}));
+}
+
+// The background adding: files read on several threads come out in the
+// order they were added, the unsupported ones of one add share one box, a
+// stop keeps the rows listed so far, and runs wait for the adding.
+class BackgroundAddTest : public FileListTest {
+ protected:
+  BackgroundAddTest() {
+    list.Threads = 4;
+    list.ReadFile = [this](const std::string& path, int32_t) {
+      ++started;
+      // Later files finish first, so the order must come from the list.
+      std::this_thread::sleep_for(std::chrono::milliseconds(FileNameOf(path)[0] == 'a' ? 40 : 2));
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TAddedFile file;
+      file.path = path;
+      file.caption = FileNameOf(path);
+      file.supported = FileNameOf(path).find("bad") == std::string::npos;
+      file.properties.DurationMs = 1000;
+      return file;
+    };
+    list.ShowAddProgress = [this](int32_t value) { progress.push_back(value); };
+    list.EndAddProgress = [this] { ended = true; };
+  }
+  std::atomic<int> started{0};
+  std::atomic<bool> hold{false};
+  std::vector<int32_t> progress;
+  bool ended = false;
+};
+
+TEST_F(BackgroundAddTest, RowsKeepTheAddedOrderAndOneBoxListsTheUnsupportedFiles) {
+  boxes.fileChoices.push_back({File("a1.mp3"), File("bad1.mp3"), File("b.mp3"), File("bad2.wav"), File("c.ogg")});
+  list.AddFiles();
+  EXPECT_TRUE(list.Adding());
+  EXPECT_TRUE(state.Adding);
+  list.WaitUntilAdded();
+  EXPECT_FALSE(state.Adding);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a1.mp3", "b.mp3", "c.ogg"}));
+  EXPECT_EQ(state.FileInfos.size(), 3u);
+  EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"bad1.mp3 此文件不被支持.\nbad2.wav 此文件不被支持."}));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_EQ(progress.back(), 10000);
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(BackgroundAddTest, AStopKeepsTheListedRowsAndReadsNoFurtherFile) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; ++i) files.push_back(File("f" + std::to_string(100 + i) + ".wav"));
+  hold = true;
+  boxes.fileChoices.push_back(files);
+  list.AddFiles();
+  while (started < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  list.StopAdding();
+  hold = false;
+  list.WaitUntilAdded();
+  EXPECT_FALSE(list.Adding());
+  EXPECT_EQ(lv.topLevelItemCount(), started.load()) << "the files being read are listed, no others";
+  EXPECT_LT(started.load(), 40);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(BackgroundAddTest, AnAddDuringAnAddFollowsIt) {
+  boxes.fileChoices.push_back({File("a1.mp3"), File("a2.mp3")});
+  list.AddFiles();
+  list.AddDropped({QString::fromStdString(File("b1.mp3"))});
+  list.WaitUntilAdded();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a1.mp3", "a2.mp3", "b1.mp3"}));
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ TEST_F(PreviewTest, NothingStartsWhileBusyAndAnEmptyListIsRefused) {
   state.Busy = true;
   preview.PlayPreview();
   EXPECT_FALSE(state.Playing);
+  state.Busy = false;
+  state.Adding = true;  // files are being added
+  preview.PlayPreview();
+  EXPECT_FALSE(state.Playing);
   EXPECT_TRUE(player.log.empty());
 }
 

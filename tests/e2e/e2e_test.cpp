@@ -118,6 +118,7 @@ TEST_F(ProgramTest, AddConvertToEveryFormatAndNormalizeByClicking) {
   // Files through "添加" -> "添加文件".
   boxes.fileChoices.push_back(files);
   ClickMenuEntry("b_Add", QStringLiteral("添加文件"));
+  w->FileList().WaitUntilAdded();  // the files are read in the background
   ASSERT_EQ(w->lv()->topLevelItemCount(), 2);
   EXPECT_EQ(Status(0), "未转换");
   EXPECT_EQ(w->lv()->topLevelItem(1)->text(Tfm_main::ColRate).toStdString(), "22050 Hz");

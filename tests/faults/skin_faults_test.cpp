@@ -87,6 +87,7 @@ TEST_P(SkinFaults, TheBuiltInSkinTakesOverAfterOneErrorBox) {
   TAudioFile2 w;
   WriteWithOurWriter(w, source, Sine(44100, 2, 4410), 44100);
   window.FileList().AddDropped({QString::fromStdString(source)});
+  window.FileList().WaitUntilAdded();
   window.Skin1Click(root->FindChild("b_convert"));
   EXPECT_EQ(window.lv()->topLevelItem(0)->text(Tfm_main::ColStatus).toStdString(), "完成");
   EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"Song.wav"});

@@ -237,6 +237,7 @@ TEST_F(ConversionRunTest, RunsThatCannotStartTouchNoRow) {
        "无法创建输出目录: " + (dir / "file" / "sub").string()},
       {"bad command line", [&] { host.commandLine = "--no-such-option"; }, "输出格式设置有误"},
       {"already busy", [&] { state.Busy = true; }, ""},
+      {"files being added", [&] { state.Adding = true; }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,8 +249,9 @@ TEST_F(ConversionRunTest, RunsThatCannotStartTouchNoRow) {
     Convert();
     if (c.error.empty()) {
       EXPECT_TRUE(host.errors.empty());
-      EXPECT_TRUE(state.Busy) << "the running run keeps its flag";
+      EXPECT_EQ(state.Busy, !state.Adding) << "the running run keeps its flag; an adding starts none";
       state.Busy = false;
+      state.Adding = false;
     } else {
       ASSERT_EQ(host.errors.size(), 1u);
       EXPECT_EQ(host.errors[0].rfind(c.error, 0), 0u) << host.errors[0];

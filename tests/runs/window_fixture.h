@@ -41,6 +41,7 @@ class WindowFixture {
     QStringList list;
     for (const std::string& p : paths) list << QString::fromStdString(p);
     window.FileList().AddDropped(list);
+    window.FileList().WaitUntilAdded();
   }
   std::vector<std::string> Statuses() {
     std::vector<std::string> s;

@@ -145,6 +145,7 @@ class EndToEndTest : public ::testing::Test {
     QStringList names;
     for (const std::string& p : paths) names << QString::fromStdString(p);
     list.AddDropped(names);
+    list.WaitUntilAdded();
   }
   std::vector<std::string> Column(int column) {
     std::vector<std::string> s;

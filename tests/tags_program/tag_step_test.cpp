@@ -87,6 +87,7 @@ TEST_F(TagStepTest, AddedFilesTakeCleanedTitlesAndTheirTagFields) {
       Make(dir / "plain.wav", "pcm_s16le", {"title=Ignored"}),
   });
   list.AddFiles();
+  list.WaitUntilAdded();
 
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Song One", "untitled.mp3", "Loud", "晴天", "bare.wma", "ABC",
@@ -125,6 +126,7 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYe
 
   boxes.fileChoices.push_back({mp3, ogg, wma});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"标题一", "标题二", "标题三"}));
   ASSERT_EQ(state.FileInfos.size(), 3u);
   EXPECT_EQ(FieldsOf(state.FileInfos[0]), (Fields{"标题一", "A1", "", "B1", "评论一", "G1"}));
@@ -135,6 +137,7 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYe
 TEST_F(TagStepTest, ABrokenOggIsRefusedAndTheFilesAfterItAreAdded) {
   boxes.fileChoices.push_back({Junk(dir / "broken.ogg"), Make(dir / "after.ogg", "libvorbis", {"title=After"})});
   list.AddFiles();
+  list.WaitUntilAdded();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"After"}));
   EXPECT_EQ(state.FileInfos.size(), 1u);
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"broken.ogg 此文件不被支持."}));
@@ -144,6 +147,7 @@ TEST_F(TagStepTest, ABrokenOggIsRefusedAndTheFilesAfterItAreAdded) {
   Junk(folder / "a.ogg");
   Make(folder / "b.mp3", "libmp3lame", {"title=Bee"});
   list.AddFolder([&] { return folder.Path().string(); });
+  list.WaitUntilAdded();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"After", "Bee"}));
   ASSERT_EQ(state.FileInfos.size(), 2u);
   EXPECT_EQ(state.FileInfos[1].Title, "Bee");

@@ -1,0 +1,182 @@
+// Lengths read without decoding: for every format and variant, the length
+// the file states must equal what an independent full decode gives (FFmpeg;
+// libvorbisfile for Ogg Vorbis) and what our reader then delivers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/audio/audio_file.h"
+#include "core/audio/mapped_file.h"
+#include "core/audio/stated_length.h"
+#include "tests/support/audio_test_util.h"
+#include "tests/support/ffprobe_helper.h"
+#include "tests/support/vorbisfile_reader.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tonvara::test;
+using tonvara::audio::MappedFile;
+
+namespace {
+
+std::string Sine(int rate, int channels, double seconds) {
+  return "-f lavfi -i \"sine=frequency=440:sample_rate=" + std::to_string(rate) +
+         ":duration=" + std::to_string(seconds) + "\" -ac " + std::to_string(channels);
+}
+
+bool IsOgg(const std::string& path) { return std::filesystem::path(path).extension() == ".ogg"; }
+
+int64_t IndependentDecode(const std::string& path) {
+  return IsOgg(path) ? VorbisfileDecodedFrames(path) : FfmpegDecodedFrames(path);
+}
+
+// The reader's count and delivered frames against an independent decode.
+void ExpectReaderAgrees(const std::string& path, int64_t expected) {
+  TAudioFile2 reader;
+  reader.SetEnabled(true);
+  reader.OpenRead(path, 0, 1);
+  EXPECT_EQ(reader.SampleCount(), expected) << path;
+  EXPECT_EQ(ReadAllFrames(reader, 3001), expected) << path;
+}
+
+std::optional<tonvara::audio::StatedLength> Stated(const std::string& path) {
+  const MappedFile file(path);
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (ext == ".mp3") return tonvara::audio::Mp3StatedLength(file);
+  if (ext == ".wav") return tonvara::audio::WavStatedLength(file);
+  return std::nullopt;
+}
+
+void Truncate(const std::string& path, std::uintmax_t size) { std::filesystem::resize_file(path, size); }
+
+struct MpegCase {
+  int rate;
+  int channels;
+  const char* options;
+};
+
+class Mp3Lengths : public ::testing::TestWithParam<MpegCase> {};
+
+// Every MPEG sample rate, mono and stereo, CBR with an Info frame, CBR
+// without one (a header walk) and VBR with a Xing frame.
+TEST_P(Mp3Lengths, StatedLengthIsTheDecodedLength) {
+  const MpegCase& c = GetParam();
+  TempDir dir;
+  const std::string path = (dir / "a.mp3").string();
+  ASSERT_TRUE(RunFfmpeg(Sine(c.rate, c.channels, 1.3) + " -c:a libmp3lame " + c.options + " " + ShellQuote(path)));
+  const int64_t expected = IndependentDecode(path);
+  ASSERT_GT(expected, 0);
+  const auto stated = Stated(path);
+  ASSERT_TRUE(stated.has_value());
+  EXPECT_EQ(stated->frames, expected);
+  EXPECT_EQ(stated->rate, c.rate);
+  EXPECT_EQ(stated->channels, c.channels);
+  ExpectReaderAgrees(path, expected);
+}
+
+std::vector<MpegCase> AllMpegCases() {
+  std::vector<MpegCase> cases;
+  int i = 0;
+  for (int rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}) {
+    const int channels = 1 + (i++ % 2);
+    cases.push_back({rate, channels, "-b:a 32k"});
+    cases.push_back({rate, 3 - channels, "-b:a 32k -write_xing 0"});
+    cases.push_back({rate, channels, "-q:a 4"});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, Mp3Lengths, ::testing::ValuesIn(AllMpegCases()), [](const auto& info) {
+  std::string mode = std::string(info.param.options).find("-q") != std::string::npos ? "vbr"
+                     : std::string(info.param.options).find("xing 0") != std::string::npos ? "cbr_walk"
+                                                                                             : "cbr_info";
+  return mode + "_" + std::to_string(info.param.rate) + "_" + std::to_string(info.param.channels) + "ch";
+});
+
+// Short and damaged files, tags before and after the audio, and the forms a
+// header walk cannot trust (where the reader counts by decoding instead).
+TEST(StatedLength, EdgeFilesAgreeWithAFullDecode) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::string ffmpeg;
+    std::uintmax_t cut;  // truncate to this size; 0 keeps the file whole
+    bool stated;         // the length must come without decoding
+  };
+  const std::string cbr48 = Sine(48000, 2, 2.0) + " -c:a libmp3lame -b:a 128k -id3v2_version 0";
+  const std::vector<Case> cases = {
+      {"tiny.mp3", Sine(44100, 2, 0.01) + " -c:a libmp3lame -b:a 128k", 0, true},
+      {"tiny_walk.mp3", Sine(44100, 1, 0.01) + " -c:a libmp3lame -write_xing 0", 0, true},
+      {"id3v1.mp3", Sine(44100, 2, 1.0) + " -c:a libmp3lame -id3v2_version 3 -write_id3v1 1 -metadata title=x", 0,
+       true},
+      // 48 kHz at 128 kbit/s has 384-byte frames and no padding, so the cuts
+      // fall on a frame boundary (a walk) and inside a frame (a decode).
+      {"cut_on_frame.mp3", cbr48, 384 * 40, true},
+      {"cut_in_frame.mp3", cbr48, 384 * 40 + 100, false},
+      {"cut.wav", Sine(44100, 2, 1.0) + " -c:a pcm_s16le", 30001, true},
+      {"u8.wav", Sine(11025, 1, 1.0) + " -c:a pcm_u8", 0, true},
+      {"f64.wav", Sine(44100, 2, 1.0) + " -c:a pcm_f64le", 0, true},
+      {"alaw.wav", Sine(8000, 1, 1.0) + " -c:a pcm_alaw", 0, true},
+      {"s24_6ch.wav", Sine(48000, 6, 1.0) + " -c:a pcm_s24le", 0, true},
+      {"one_page.ogg", Sine(44100, 2, 0.1) + " -c:a libvorbis", 0, true},
+      {"mono.ogg", Sine(8000, 1, 3.0) + " -c:a libvorbis", 0, true},
+      {"long.ogg", Sine(48000, 2, 20.0) + " -c:a libvorbis -q:a 6", 0, true},
+      {"cut.ogg", Sine(44100, 2, 5.0) + " -c:a libvorbis", 30000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    ASSERT_TRUE(RunFfmpeg(c.ffmpeg + " " + ShellQuote(path)));
+    if (c.cut > 0) Truncate(path, c.cut);
+    const int64_t expected = IndependentDecode(path);
+    ASSERT_GT(expected, 0);
+    if (!IsOgg(path)) {
+      const auto stated = Stated(path);
+      EXPECT_EQ(stated.has_value(), c.stated);
+      if (stated) {
+        EXPECT_EQ(stated->frames, expected);
+      }
+    }
+    ExpectReaderAgrees(path, expected);
+  }
+}
+
+// A file whose first frame carries a VBRI header (as Fraunhofer's encoder
+// writes): the frame holds no audio.
+TEST(StatedLength, VbriFrameIsNotAudio) {
+  TempDir dir;
+  const std::string plain = (dir / "plain.mp3").string();
+  ASSERT_TRUE(RunFfmpeg(Sine(48000, 2, 1.0) + " -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_xing 0 " +
+                        ShellQuote(plain)));
+  std::string bytes = ReadFileBytes(plain);
+  ASSERT_GT(bytes.size(), 384u * 3);
+  std::string tagFrame = bytes.substr(0, 384);
+  std::fill(tagFrame.begin() + 4, tagFrame.end(), '\0');
+  const std::string vbri = std::string("VBRI\0\1\0\0\0\0", 10);
+  tagFrame.replace(36, vbri.size(), vbri);
+  const uint32_t size = static_cast<uint32_t>(bytes.size() + 384), frames = static_cast<uint32_t>(bytes.size() / 384);
+  for (int i = 0; i < 4; ++i) {
+    tagFrame[46 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
+    tagFrame[50 + static_cast<std::size_t>(i)] = static_cast<char>(frames >> (24 - 8 * i));
+  }
+  const std::string path = (dir / "vbri.mp3").string();
+  WriteFileBytes(path, tagFrame + bytes);
+  const int64_t expected = FfmpegDecodedFrames(path);
+  EXPECT_EQ(expected, FfmpegDecodedFrames(plain));
+  const auto stated = Stated(path);
+  ASSERT_TRUE(stated.has_value());
+  EXPECT_EQ(stated->frames, expected);
+  ExpectReaderAgrees(path, expected);
+}
+
+// Two Ogg Vorbis streams one after the other: the reader plays both.
+TEST(StatedLength, ChainedOggCountsEveryLink) {
+  TempDir dir;
+  const std::string a = (dir / "a.ogg").string(), b = (dir / "b.ogg").string();
+  ASSERT_TRUE(RunFfmpeg(Sine(44100, 2, 1.0) + " -c:a libvorbis " + ShellQuote(a)));
+  ASSERT_TRUE(RunFfmpeg(Sine(44100, 2, 0.7) + " -c:a libvorbis " + ShellQuote(b)));
+  const std::string path = (dir / "chained.ogg").string();
+  WriteFileBytes(path, ReadFileBytes(a) + ReadFileBytes(b));
+  ExpectReaderAgrees(path, VorbisfileDecodedFrames(a) + VorbisfileDecodedFrames(b));
+}
+
+}  // namespace
