@@ -221,7 +221,11 @@ TEST_F(FifoFolder, TheWindowListsTheOtherFilesAndNeverWaitsOnAFifo) {
   alarm(0);
   ASSERT_EQ(window.lv()->topLevelItemCount(), 1);
   EXPECT_EQ(window.lv()->topLevelItem(0)->text(Tfm_main::ColPath).toStdString(), wav);
-  EXPECT_EQ(boxes.Texts(dialogs::RecordingDialogs::Kind::Info).size(), 6u);
+  // The refused FIFOs are named as not supported.
+  std::string said;
+  for (const std::string& text : boxes.Texts(dialogs::RecordingDialogs::Kind::Info)) said += text;
+  for (const char* name : {"b.mp3", "c.ogg", "d.wma", "e.wav", "f.vox", "g.rm"})
+    EXPECT_NE(said.find(name), std::string::npos) << name << " in " << said;
 }
 
 }  // namespace
