@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   fonts-noto-cjk qt6-translations-l10n
   dpkg-dev file librsvg2-bin appstream desktop-file-utils man-db bash-completion
+  libicu-dev zlib1g-dev libtag1-dev
 )
 
 missing=()

@@ -41,13 +41,22 @@ void QueryText(const asf::InfoObject& info, std::u16string_view name, char (&fie
   SetFromWide(field, tags::Utf16FromBytes(std::string_view(buffer.data(), length), false));
 }
 
-// A number attribute: only a 32-bit number counts, kept in 16 bits.
+std::uint16_t DecimalOrZero(const std::u16string& text);
+
+// A number attribute: a 32-bit number kept in 16 bits, or a decimal text
+// as some taggers store the track number ("3" or "3/12").
 std::uint16_t QueryNumber(const asf::InfoObject& info, std::u16string_view name) {
-  unsigned char buffer[256] = {};
+  std::vector<char> buffer(0xFFFF);
   std::uint32_t type = 0;
-  std::uint16_t length = sizeof buffer;
-  if (info.QueryAttribute(name, type, buffer, length) != asf::kOk || type != asf::kTypeDword || length != 4) return 0;
-  return static_cast<std::uint16_t>(Little(buffer, 4));
+  std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
+  if (info.QueryAttribute(name, type, buffer.data(), length) != asf::kOk) return 0;
+  if (type == asf::kTypeDword && length == 4) {
+    return static_cast<std::uint16_t>(Little(reinterpret_cast<const unsigned char*>(buffer.data()), 4));
+  }
+  if (type != asf::kTypeString) return 0;
+  std::u16string text = tags::Utf16FromBytes(std::string_view(buffer.data(), length), false);
+  text = text.substr(0, text.find(u'\0'));
+  return DecimalOrZero(text.substr(0, text.find(u'/')));
 }
 
 bool ReadWithSdk(const std::string& fileName, WMATagData& local) {
@@ -185,8 +194,11 @@ void WriteWMATags(const std::string& fileName, WMATagData tag) {
     const std::string bytes = tags::Utf16ToBytes(wide, false);
     info->StoreAttribute(name, asf::kTypeString, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
   }
-  const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
-                                  static_cast<unsigned char>(tag.Track >> 8), 0, 0};
-  info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, track, sizeof track);
+  // No track number is no attribute, not "track 0".
+  if (tag.Track != 0) {
+    const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
+                                    static_cast<unsigned char>(tag.Track >> 8), 0, 0};
+    info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, track, sizeof track);
+  }
   if (info->FinishInfo() != asf::kOk) throw TagError(CannotRewrite);
 }

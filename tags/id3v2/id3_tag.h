@@ -31,11 +31,11 @@ inline const std::array<ID3FrameId, 7> ID3FrameIds = {{
     {"COMM", &ID3StructV2::Comment},
 }};
 
-// The trimmed texts of the file's tag; an empty record when the file has no
-// readable tag. Raises TagError when the file cannot be opened or is no
-// regular file, and for a tag of more than 2048 frames or 64 MiB, which only
-// a damaged file holds; never changes the file. Each call returns its own
-// record, so threads may read files side by side.
+// The trimmed texts of the file's tags: the ID3v2 tag (versions 2.2 to 2.4),
+// then for fields it leaves empty an APEv2 tag and an ID3v1 tag at the end.
+// Several values of one field come joined by "; ". An empty record when the
+// file has no readable tag. Never reports an error, never changes the file. Each call
+// returns its own record, so threads may read files side by side.
 ID3StructV2 ReadID3Tag(const std::string& fileName);
 
 // Puts an ID3v2.3 tag of the seven frames in front of the file's audio,

@@ -1,5 +1,7 @@
 #include "tags/toolkit/text_codec.h"
 
+#include "tags/toolkit/text_encoding.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -128,10 +130,12 @@ std::string Latin1ToUtf8(std::string_view bytes) {
   return out;
 }
 
-bool Gb18030ToUtf8(std::string_view bytes, std::string& utf8) {
-  Converter converter("UTF-8", "GB18030");
+bool ConvertToUtf8(const char* charset, std::string_view bytes, std::string& utf8) {
+  Converter converter("UTF-8", charset);
   return converter.ok() && converter.Convert(bytes, utf8);
 }
+
+bool Gb18030ToUtf8(std::string_view bytes, std::string& utf8) { return ConvertToUtf8("GB18030", bytes, utf8); }
 
 bool HoldsCjk(std::string_view utf8) {
   while (!utf8.empty()) {
@@ -149,10 +153,8 @@ bool HoldsCjk(std::string_view utf8) {
 }
 
 std::string Decode8Bit(std::string_view bytes) {
-  if (IsAscii(bytes) || IsValidUtf8(bytes)) return std::string(bytes);
-  std::string chinese;
-  if (Gb18030ToUtf8(bytes, chinese) && HoldsCjk(chinese)) return chinese;
-  return Latin1ToUtf8(bytes);
+  const std::string text(bytes);
+  return DecodeLegacy(bytes, DecideLegacyEncoding({text}));
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -15,10 +15,12 @@ std::string SanitizeUtf8(std::string_view bytes);
 std::string Latin1ToUtf8(std::string_view bytes);
 // False when the bytes are not valid GB18030.
 bool Gb18030ToUtf8(std::string_view bytes, std::string& utf8);
+// Converts bytes in the named iconv character set; false when they hold an
+// invalid or incomplete sequence.
+bool ConvertToUtf8(const char* charset, std::string_view bytes, std::string& utf8);
 // True when the text holds a CJK ideograph or CJK punctuation.
 bool HoldsCjk(std::string_view utf8);
-// Text of unknown 8-bit encoding: ASCII, else UTF-8 when valid, else GB18030
-// when it decodes to text holding CJK characters, else Latin-1.
+// Text of unknown 8-bit encoding, judged on its own (see text_encoding.h).
 std::string Decode8Bit(std::string_view bytes);
 
 // Unpaired surrogates become U+FFFD.

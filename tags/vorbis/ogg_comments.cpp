@@ -22,6 +22,25 @@ constexpr std::array<std::string OGGTag::*, 7> kFields = {
     &OGGTag::Album, &OGGTag::Title, &OGGTag::Artist, &OGGTag::Comment,
     &OGGTag::Genre, &OGGTag::Date,  &OGGTag::TrackNumber};
 
+constexpr std::size_t kCommentIndex = 3;
+
+// The same name may stand several times (two artists); no value is lost,
+// they are shown joined.
+void AppendValue(std::string& all, const std::string& value) {
+  if (!all.empty()) all += "; ";
+  all += value;
+}
+
+std::vector<std::string> SplitValues(const std::string& joined) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = joined.find("; ", start)) != std::string::npos; start = at + 2) {
+    if (at > start) parts.push_back(joined.substr(start, at - start));
+  }
+  if (start < joined.size()) parts.push_back(joined.substr(start));
+  return parts;
+}
+
 // Vorbis comment field names are bytes 0x20..0x7D other than "=".
 bool IsFieldName(std::string_view name) {
   for (unsigned char c : name) {
@@ -96,21 +115,27 @@ std::size_t StreamWrite(const void* buffer, std::size_t size, std::size_t count,
 
 OGGTag ReadOggComments(const std::string& fileName) {
   std::array<std::string, 7> values;
+  std::string description;
   tags::FilePtr source = OpenSource(fileName);
   StatePtr state = OpenStream(fileName, source.get());
   TStrComments list = ParseComments(*vcedit_comments(state.get()));
   for (const TStrComment& c : list) {
+    if (c.Name.empty()) continue;
     const std::string name = LowerAscii(c.Name);
+    const std::string value = tags::TrimControl(c.Value);
+    // Some programs keep the comment under DESCRIPTION.
+    if (name == "description" && !value.empty()) AppendValue(description, value);
     for (std::size_t i = 0; i < OggFieldNames.size(); ++i) {
-      if (!c.Name.empty() && name == OggFieldNames[i]) {
-        values[i] = c.Value;
+      if (name == OggFieldNames[i] && !value.empty()) {
+        AppendValue(values[i], value);
         break;
       }
     }
   }
   FreeComments(list);
+  if (values[kCommentIndex].empty()) values[kCommentIndex] = description;
   OGGTag tag;
-  for (std::size_t i = 0; i < kFields.size(); ++i) tag.*kFields[i] = tags::TrimControl(values[i]);
+  for (std::size_t i = 0; i < kFields.size(); ++i) tag.*kFields[i] = values[i];
   return tag;
 }
 
@@ -124,7 +149,12 @@ void WriteOggComments(const std::string& fileName, OGGTag tag) {
       {"TrackNumber=", &tag.TrackNumber}, {"Date=", &tag.Date}, {"Genre=", &tag.Genre},
       {"Comment=", &tag.Comment}};
   for (const auto& [name, value] : written) {
-    if (!value->empty()) AddComment(name + *value, state.get());
+    if (value->empty()) continue;
+    // Joined artists and genres go back as one comment each.
+    const bool several = value == &tag.Artist || value == &tag.Genre;
+    for (const std::string& part : several ? SplitValues(*value) : std::vector<std::string>{*value}) {
+      AddComment(name + part, state.get());
+    }
   }
 
   std::string error;

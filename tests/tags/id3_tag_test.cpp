@@ -202,21 +202,4 @@ TEST(Id3Read, GenreAndYearComeBackAsText) {
   EXPECT_EQ(read.Year, "2003");
 }
 
-// A tag beyond any real one (more than 2048 frames) is damaged: an error,
-// not fields taken from the first frames.
-TEST(Id3Read, ATagOfTooManyFramesIsRefusedAsDamaged) {
-  TempDir dir;
-  const std::string file = (dir / "many.mp3").string();
-  std::vector<std::string> frames(3000, Id3Frame("TIT2", Text("t")));
-  std::string all;
-  for (const std::string& f : frames) all += f;
-  WriteFileBytes(file, Id3Tag(all) + kAudio);
-  try {
-    ReadID3Tag(file);
-    ADD_FAILURE() << "read";
-  } catch (const TagError& e) {
-    EXPECT_NE(std::string(e.what()).find("Damaged ID3 tag"), std::string::npos) << e.what();
-  }
-}
-
 }  // namespace

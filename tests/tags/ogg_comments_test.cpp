@@ -116,7 +116,7 @@ TEST_F(OggTest, ReaderMatchesNamesInAnyCaseAndSkipsUnusableComments) {
   tag.Comment = "left over";
   tag = ReadOggComments(file_);
   EXPECT_EQ(tag.Title, "Song One");
-  EXPECT_EQ(tag.Artist, "Second");
+  EXPECT_EQ(tag.Artist, "First; Second");  // no value is lost
   EXPECT_EQ(tag.Album, "专辑");
   EXPECT_EQ(tag.Date, "2001");
   EXPECT_EQ(tag.TrackNumber, "3");
