@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/runs/main_state.h"
+#include "core/settings/fixed_lists.h"
 #include "cli/messages.h"
 
 namespace cli {
@@ -38,6 +39,16 @@ int32_t Integer(const std::string& option, const std::string& text, int32_t min,
 std::string OutputFolder(const std::string& option, const std::string& text) {
   if (text.empty()) Fail("选项 " + option + " 的输出文件夹为空", "empty output folder for " + option);
   return text;
+}
+
+// A rate of the VOX read-rate list, in Hz.
+int32_t VoxRate(const std::string& option, const std::string& text) {
+  std::string choices;
+  for (int32_t rate : lists::VoxReadRates) {
+    if (text == std::to_string(rate)) return rate;
+    choices += (choices.empty() ? "" : "|") + std::to_string(rate);
+  }
+  Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ", "\"" + text + "\" (" + choices + ")");
 }
 
 int32_t FormatIndex(const std::string& text) {
@@ -78,11 +89,12 @@ const std::map<std::string, Setter>& ValueOptions() {
       {"--jobs",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.jobs = Integer(o, v, 1, MaxJobs); }},
       {"--config", [](Arguments& a, const std::string&, const std::string& v) { a.convert.configFile = v; }},
+      {"--vox-rate", [](Arguments& a, const std::string& o, const std::string& v) { a.voxRate = VoxRate(o, v); }},
   };
   return options;
 }
 
-bool ConvertOnly(const std::string& option) { return option != "--config"; }
+bool ConvertOnly(const std::string& option) { return option != "--config" && option != "--vox-rate"; }
 
 class Parser {
  public:

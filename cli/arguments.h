@@ -34,6 +34,7 @@ struct Arguments {
   bool json = false;
   ConvertOptions convert;
   std::vector<std::string> inputs;  // files and folders, in the order given
+  int32_t voxRate = 0;  // Hz VOX sources are read at; 0 for the stored rate
 };
 
 // Parses the words after the program name. Options may come before, between

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "core/runs/main_settings.h"
@@ -10,6 +11,7 @@
 #include "cli/messages.h"
 #include "cli/progress_view.h"
 #include "cli/stop_signals.h"
+#include "core/audio/wma_profiles.h"
 #include "core/settings/settings_store.h"
 
 namespace cli {
@@ -48,6 +50,17 @@ void ApplyTagOptions(const ConvertOptions& options, std::vector<ListedFile>& fil
   }
 }
 
+// A WMA entry that cannot be made as the list names it is said before the
+// run starts, in the words the settings dialog shows beside the list.
+void SayWmaEncoding(const TMainState& state, const TSettingsStore& store) {
+  if (state.OutputFormat != FormatWma) return;
+  const tonvara::audio::WmaProfile* profile = tonvara::audio::FindWmaProfile(store.ReadInt(keys::WmaFormat) + 1);
+  if (!profile || tonvara::audio::WmaProfileAsListed(*profile)) return;
+  const std::string text = ChineseMessages() ? tonvara::audio::WmaEncodingText(*profile)
+                                             : tonvara::audio::WmaEncodingText(*profile, true);
+  std::fprintf(stderr, "tonvara-cli: %s\n", text.c_str());
+}
+
 int Workers(int requested) {
   if (requested > 0) return requested;
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -57,7 +70,7 @@ int Workers(int requested) {
 
 int RunConvert(const Arguments& args, const TSettingsStore& store) {
   const ConvertOptions& options = args.convert;
-  FileSet set = ListFiles(args.inputs, store, PrintProblem);
+  FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
   if (set.files.empty()) {
     PrintProblem("请添加文件!");
     return 1;
@@ -66,8 +79,10 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
 
   JobSetup setup;
   setup.state = MainState(options, store);
+  SayWmaEncoding(setup.state, store);
   setup.settingsFile = store.FileName();
   setup.outputDir = options.outputDir;
+  setup.voxReadRate = args.voxRate;
   setup.normalize = options.normalize;
 
   JobScheduler* schedulerRef = nullptr;

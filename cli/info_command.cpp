@@ -53,7 +53,7 @@ void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 }  // namespace
 
 int RunInfo(const Arguments& args, const TSettingsStore& store) {
-  const FileSet set = ListFiles(args.inputs, store, PrintProblem);
+  const FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
   if (args.json) {
     QJsonArray array;
     for (const ListedFile& f : set.files) array.append(JsonOf(f));

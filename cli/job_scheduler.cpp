@@ -137,6 +137,7 @@ JobResult JobScheduler::RunJob(std::size_t job) {
   JobResult result;
   TRunContext context{state, store, reader, writer, encoder, transform, host};
   context.outputDir = setup_.outputDir;
+  context.voxReadRate = setup_.voxReadRate;
   context.outputPath = [&](int, const std::string& folder, std::string_view prefix, std::string_view caption,
                            std::string_view extension) {
     auto path = ChooseOutputPath(job, folder, prefix, caption, extension);

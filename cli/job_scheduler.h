@@ -27,6 +27,7 @@ struct JobSetup {
   TMainState state;                    // format, fades and target level
   std::filesystem::path settingsFile;  // read by every run, never written
   std::string outputDir;               // empty: the stored "Format"/"Dir"
+  int32_t voxReadRate = 0;             // Hz VOX sources are read at; 0: the stored rate
   bool normalize = false;
 };
 

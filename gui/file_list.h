@@ -35,6 +35,8 @@ class TFileList {
   void RemoveSelected();
   void ClearList();
   void FitTitleColumn();
+  // The rate VOX sources are read at (the list's, the preview's).
+  int32_t VoxReadRate() const;
 
   // Adding runs in the background: the files are read on worker threads,
   // their rows appear in order as they are ready, and the window answers
@@ -68,7 +70,6 @@ class TFileList {
   void FinishAdd();
   TAddedFile ReadWithOwnReader(const std::string& path, int32_t voxRate);
   void DropRow(int row);
-  int32_t VoxReadRate() const;
 
   QTreeWidget& lv_;
   TMainState& state_;

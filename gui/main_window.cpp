@@ -78,6 +78,7 @@ Tfm_main::Tfm_main(std::filesystem::path programFolder, QWidget* parent)
   CreateRuns();
 
   preview_ = std::make_unique<TPreview>(state_, *lv_, audioFileRead_, audioPlayer_);
+  preview_->VoxReadRate = [this] { return fileList_->VoxReadRate(); };
   connect(&audioPlayer_, &TAudioPlayer2::OnRequestOnLoadArray, this, [this] { preview_->QueueNextBlock(); });
   connect(&audioPlayer_, &TAudioPlayer2::OnEndArrayPlay, this, [this] { preview_->QueueNextBlock(); });
   CreatePopupMenus();

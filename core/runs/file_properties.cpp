@@ -54,8 +54,8 @@ std::optional<TFileProperties> ReadFileProperties(IAudioFile2& reader, int32_t v
 }
 
 int32_t VoxReadRate(const TSettingsStore* store) {
-  const int32_t index = store ? store->ReadInt(keys::VoxRate) : keys::VoxRate.def;
-  return lists::SampleRates[static_cast<std::size_t>(index)];
+  const int32_t index = store ? store->ReadInt(keys::VoxReadRate) : keys::VoxReadRate.def;
+  return lists::VoxReadRates[static_cast<std::size_t>(index)];
 }
 
 std::string UnsupportedFileText(const std::string& path) { return FileNameOf(path) + UnsupportedSuffix; }

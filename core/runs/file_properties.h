@@ -24,8 +24,8 @@ struct TFileProperties {
 // duration: the file is unsupported, and the reader is reset for the next file.
 std::optional<TFileProperties> ReadFileProperties(IAudioFile2& reader, int32_t voxRate, const std::string& path);
 
-// The rate VOX files are read at: the stored "VOX"/"VOX" position, or the
-// key's default without a store.
+// The rate VOX sources are read at: the stored read-rate position, or the
+// key's default (8000 Hz) without a store.
 int32_t VoxReadRate(const TSettingsStore* store);
 
 // The file name followed by " 此文件不被支持.".

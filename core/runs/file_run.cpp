@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/runs/file_properties.h"
 #include "core/runs/output_format.h"
 #include "core/runs/output_names.h"
 #include "core/audio/audio.h"
@@ -89,12 +90,13 @@ bool TFileRun::Configure() {
 bool TFileRun::PrepareOutputFolder() {
   std::string folder = ctx_.outputDir.empty() ? ctx_.store.Read(keys::FormatDir) : ctx_.outputDir;
   if (folder.empty()) folder = DefaultOutputDir();
+  if (folder.back() != '/') folder += '/';
+  // The folder in memory ends with the separator, as the run uses it.
   ctx_.state.OutputDir = folder;
   if (const auto cause = MakeFolder(folder)) {
     ctx_.host.ShowError(*cause);
     return false;
   }
-  if (folder.back() != '/') folder += '/';
   folder_ = folder;
   return true;
 }
@@ -119,7 +121,10 @@ void TFileRun::RunRows() {
       host.SetRowStatus(row, status::Failed);
       continue;
     }
-    const std::string caption = host.RowCaption(row);
+    // A caption with nothing usable for a name ("." or "///") gives the
+    // source's file name instead.
+    std::string caption = host.RowCaption(row);
+    if (OutputCaption(caption).empty()) caption = FileNameOf(source);
     const auto output = ctx_.outputPath ? ctx_.outputPath(row, folder_, OutputPrefix(), caption, extension_)
                                         : FreeOutputPath(folder_, OutputPrefix(), caption, extension_);
     if (!output) {
@@ -139,6 +144,8 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
   bool outputFinished = false;
   try {
     if (reader.IsOpen()) reader.Close();
+    // The reader may have been given another rate since the row was listed.
+    reader.SetVoxFormat(ctx_.voxReadRate > 0 ? ctx_.voxReadRate : VoxReadRate(&ctx_.store));
     reader.OpenRead(source, 0, 1);
 
     if (writer.IsOpen()) writer.Close();

@@ -70,6 +70,9 @@ struct TRunContext {
   // When not empty, the output folder instead of the stored "Format"/"Dir"
   // (a front end's own option; nothing is written to the store).
   std::string outputDir{};
+  // When above 0, the rate VOX sources are read at instead of the stored
+  // read rate (a front end's own option).
+  int32_t voxReadRate = 0;
   // When set, chooses a row's output path instead of FreeOutputPath (same
   // arguments; empty when no name is free), so that runs working side by
   // side never pick the same name.

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "core/audio/wma_profiles.h"
 #include "gui/dialogs.h"
 #include "gui/settings/radio_group.h"
 #include "gui/settings/list_captions.h"
@@ -258,6 +259,11 @@ void Tfm_set::ck_oggqualityClick() {
   const bool quality = ck_oggquality->isChecked();
   ck_oggvbr->setEnabled(!quality);
   ud_ogg_quality->setEnabled(quality);
+}
+
+void Tfm_set::ShowWmaEncoding() {
+  const tonvara::audio::WmaProfile* profile = tonvara::audio::FindWmaProfile(cb_wma->currentIndex() + 1);
+  lb_wma_real->setText(profile ? QString::fromStdString(tonvara::audio::WmaEncodingText(*profile)) : QString());
 }
 
 // ---- key filter and tree clicks -------------------------------------------------

@@ -67,6 +67,8 @@ class Tfm_set : public QDialog {
   void ck_altClick();
   void ck_oggvbrClick();
   void ck_oggqualityClick();
+  // Shows under the WMA list what the chosen entry is really encoded as.
+  void ShowWmaEncoding();
   // The key filter of the Ogg quality edit: a digit stays, anything else
   // becomes a backspace.
   static QChar edt_ogg_qualityKeyPress(QChar key);
@@ -145,7 +147,9 @@ class Tfm_set : public QDialog {
 
   QGroupBox* gb_wma = nullptr;
   QComboBox* cb_wma = nullptr;
+  QLabel* lb_wma_real = nullptr;  // what the chosen WMA entry is encoded as
   QComboBox* cb_vox = nullptr;
+  QComboBox* cb_vox_read = nullptr;  // the rate VOX sources are read at
 
   QGroupBox* gb_ogg = nullptr;
   QComboBox* cb_ogg_fre = nullptr;

@@ -473,12 +473,22 @@ void Tfm_set::CreateWmaPage() {
   cb_wma->setMinimumContentsLength(12);
   cb_wma->view()->setMinimumWidth(cb_wma->view()->sizeHintForColumn(0) + 8);
   wmaColumn->addWidget(cb_wma);
+  // What the chosen entry is really encoded as (some entries cannot be made
+  // as the list names them).
+  lb_wma_real = new QLabel(wma);
+  lb_wma_real->setObjectName(QStringLiteral("lb_wma_real"));
+  lb_wma_real->setWordWrap(true);
+  wmaColumn->addWidget(lb_wma_real);
   page->addWidget(wma);
 
+  // VOX files carry no rate of their own: one rate for writing, another for
+  // reading VOX sources (the list, the preview and the runs).
   QGroupBox* vox = NewFrame("VOX 设置", gb_wma);
-  QVBoxLayout* voxColumn = Column(vox, Thin);
+  QFormLayout* voxForm = Form(vox, Thin);
   cb_vox = NewList(vox, captions::SampleRates);
-  voxColumn->addWidget(cb_vox);
+  cb_vox_read = NewList(vox, captions::VoxReadRates);
+  voxForm->addRow(NewLabel("输出频率:", vox), cb_vox);
+  voxForm->addRow(NewLabel("读取频率:", vox), cb_vox_read);
   page->addWidget(vox);
   page->addStretch();
 }
@@ -532,6 +542,8 @@ void Tfm_set::ConnectRules() {
   connect(ck_alt, &QCheckBox::toggled, this, &Tfm_set::ck_altClick);
   connect(ck_oggvbr, &QCheckBox::toggled, this, &Tfm_set::ck_oggvbrClick);
   connect(ck_oggquality, &QCheckBox::toggled, this, &Tfm_set::ck_oggqualityClick);
+  connect(cb_wma, &QComboBox::currentIndexChanged, this, &Tfm_set::ShowWmaEncoding);
+  ShowWmaEncoding();
 }
 
 // Pairs every encoder key with its control, in the order of the key table,
@@ -539,6 +551,7 @@ void Tfm_set::ConnectRules() {
 void Tfm_set::BindEncoderKeys() {
   const std::map<const SettingKey*, Control> controls = {
       {&keys::VoxRate, cb_vox},
+      {&keys::VoxReadRate, cb_vox_read},
       {&keys::Mp3Bitrate, cb_mp3_bitrate},
       {&keys::Mp3Channel, cb_mp3_channel},
       {&keys::Mp3Frequency, cb_mp3_frequency},

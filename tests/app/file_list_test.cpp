@@ -120,16 +120,18 @@ TEST_F(FileListTest, AFileWithoutDurationIsUnsupportedAndTheReaderIsReset) {
 TEST_F(FileListTest, TheVoxReadRateComesFromTheSettings) {
   TempDir config;
   store = std::make_unique<TSettingsStore>(config / "tonvara.ini");
-  store->WriteInt(keys::VoxRate, 0);
+  // The read rate, not the rate VOX is written at.
+  store->WriteInt(keys::VoxRate, 8);
+  store->WriteInt(keys::VoxReadRate, 0);
   boxes.fileChoices.push_back({File("call.vox")});
   list.AddFiles();
   list.WaitUntilAdded();
-  EXPECT_EQ(reader.log.front(), "open " + (dir / "call.vox").string() + " vox 8000");
+  EXPECT_EQ(reader.log.front(), "open " + (dir / "call.vox").string() + " vox 6000");
   store.reset();
   boxes.fileChoices.push_back({File("call2.vox")});
   list.AddFiles();
   list.WaitUntilAdded();
-  EXPECT_NE(std::find(reader.log.begin(), reader.log.end(), "open " + (dir / "call2.vox").string() + " vox 44100"),
+  EXPECT_NE(std::find(reader.log.begin(), reader.log.end(), "open " + (dir / "call2.vox").string() + " vox 8000"),
             reader.log.end());
 }
 

@@ -458,3 +458,94 @@ TEST_F(CliTest, AFileWithSamplesFarBeyondFullScaleConvertsBesideTheOthers) {
 
 }  // namespace
 }  // namespace tonvara::test
+
+namespace tonvara::test {
+namespace {
+
+// A 3-second 1 kHz tone written as headerless VOX at `rate`.
+std::string VoxSource(const fs::path& path, int rate) {
+  TAudioFile2 writer;
+  writer.SetVoxFormat(rate);
+  WriteWithOurWriter(writer, path.string(), Sine(rate, 1, 3 * rate, 1000), rate);
+  return path.string();
+}
+
+TEST(CliVox, VoxSourcesAreReadAtTheReadRateOfTheOptionOrTheSettings) {
+  struct Case {
+    int rate;
+    std::string settings;             // the settings file's VOX section
+    std::vector<std::string> option;  // --vox-rate, when given
+  };
+  const Case cases[] = {
+      {8000, "", {}},                             // the default read rate
+      {6000, "[VOX]\nread rate=0\n", {}},         // the stored one
+      {6000, "", {"--vox-rate", "6000"}},         // the option
+      {8000, "[VOX]\nread rate=0\n", {"--vox-rate=8000"}},  // the option wins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + c.settings);
+    TempDir dir;
+    fs::create_directories(dir / "config" / "tonvara");
+    WriteFileBytes(dir / "config" / "tonvara" / "tonvara.ini", c.settings);
+    const std::string source = VoxSource(dir / "Call.vox", c.rate);
+    CliOptions options;
+    options.configHome = dir / "config";
+
+    std::vector<std::string> info = {"info", "--json"};
+    info.insert(info.end(), c.option.begin(), c.option.end());
+    info.push_back(source);
+    const CliResult listed = RunCli(info, options);
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\"duration_ms\": 3000"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"sample_rate\": " + std::to_string(c.rate)), std::string::npos) << listed.out;
+
+    std::vector<std::string> convert = {"convert", "-f", "wav", "-o", (dir / "out").string()};
+    convert.insert(convert.end(), c.option.begin(), c.option.end());
+    convert.push_back(source);
+    const CliResult converted = RunCli(convert, options);
+    ASSERT_EQ(converted.code, 0) << converted.err;
+    // Written at 44.1 kHz (CD quality): three seconds, the tone still 1 kHz.
+    const std::vector<float> s = FfmpegDecodedSamples((dir / "out" / "Call.wav").string());
+    EXPECT_NEAR(static_cast<double>(s.size()) / 2 / 44100, 3.0, 0.01);
+    int crossings = 0;
+    for (std::size_t i = 2 * 4410; i + 2 < 2 * 48510; i += 2) crossings += (s[i] < 0) != (s[i + 2] < 0);
+    EXPECT_NEAR(crossings, 2000, 20);  // one second of 1 kHz
+  }
+  const CliResult bad = RunCli({"info", "--vox-rate", "7000", "x.vox"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--vox-rate"), std::string::npos) << bad.err;
+}
+
+TEST(CliWma, AnEntryThatCannotBeMadeAsListedIsSaidAndMadeAsSaid) {
+  struct Case {
+    int format;               // stored position
+    const char* said;         // in the notice; empty: no notice
+    int kbps;
+  };
+  const Case cases[] = {
+      {9, "", 128},
+      {17, "encoded as WMA v2 (wmav2), constant 24 kbit/s (not 20: the encoder's lowest rate), 44100 Hz, mono", 24},
+      {42, "encoded as WMA v2 (wmav2), constant 128 kbit/s (no WMA VBR encoder here), 44100 Hz, stereo", 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    TempDir dir;
+    fs::create_directories(dir / "config" / "tonvara");
+    WriteFileBytes(dir / "config" / "tonvara" / "tonvara.ini", "[wma]\nformat=" + std::to_string(c.format) + "\n");
+    TAudioFile2 writer;
+    const std::string source = (dir / "Tone.wav").string();
+    WriteWithOurWriter(writer, source, Sine(44100, 2, 44100), 44100);
+    CliOptions options;
+    options.configHome = dir / "config";
+    const CliResult r = RunCli({"convert", "-f", "wma", "-o", (dir / "out").string(), source}, options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (*c.said) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err.find("encoded as"), std::string::npos) << r.err;
+    const ProbedAudio probed = ProbeAudio((dir / "out" / "Tone.wma").string());
+    EXPECT_EQ(probed.codec_name, "wmav2");
+    EXPECT_NEAR(probed.bit_rate / 1000.0, c.kbps, c.kbps * 0.05);
+  }
+}
+
+}  // namespace
+}  // namespace tonvara::test

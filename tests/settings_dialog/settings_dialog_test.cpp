@@ -31,7 +31,7 @@ namespace {
 // The settings file after OK on an empty file: every encoder key, section by
 // section, each with the value the dialog shows for a missing key.
 const std::vector<std::string> WrittenForEmptyFile = {
-    "[VOX]",       "VOX=7",
+    "[VOX]",       "VOX=7",          "read rate=1",
     "[mp3]",       "bitrate=9",      "channel=1",       "frequency=7",     "quality=4",
     "[MP3VBR]",    "Coding Method=0", "vbr bitrate=9",  "vbr quality=4",   "vbrck=1",        "semb=0",
     "[MP3Filt]",   "chHFilt=0",      "chLFilt=0",       "udHFiltF=30",     "udHFiltW=5",     "udLFiltF=15160",
@@ -48,7 +48,7 @@ const std::vector<std::string> WrittenForEmptyFile = {
 // A hand-made file with a value other than the missing-key default for every
 // encoder key (in range), so a control bound to the wrong key shows up.
 const char* const EveryKeyChanged =
-    "[VOX]\nVOX=2\n"
+    "[VOX]\nVOX=2\nread rate=0\n"
     "[mp3]\nbitrate=16\nchannel=3\nfrequency=1\nquality=8\n"
     "[MP3VBR]\nCoding Method=4\nvbr bitrate=13\nvbr quality=2\nvbrck=0\nsemb=1\n"
     "[MP3Filt]\nchHFilt=1\nchLFilt=1\nudHFiltF=120\nudHFiltW=48000\nudLFiltF=16000\nudLFiltW=0\n"
@@ -184,7 +184,27 @@ TEST_F(SettingsDialogTest, AnEmptyFileShowsTheDialogsOwnDefaults) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(dlg.cb_nor->itemText(i), QString::number(i + 1));
   EXPECT_EQ(dlg.cb_wma->currentText(), "WMA9 44KHz, 128Kbps, 立体声, CBR");
   EXPECT_EQ(dlg.cb_vox->currentText(), "44100 Hz");
+  EXPECT_EQ(dlg.cb_vox_read->currentText(), "8000 Hz");
+  EXPECT_EQ(dlg.lb_wma_real->text(), "实际编码: WMA v2 (wmav2), 恒定码率 128 kbit/s, 44100 Hz, 立体声");
   EXPECT_TRUE(Text().empty()) << "opening alone writes nothing";
+}
+
+// Beside the WMA list: what the chosen entry is really encoded as, where the
+// list promises more than there is an encoder for.
+TEST_F(SettingsDialogTest, TheWmaPageSaysWhatEachEntryIsEncodedAs) {
+  dlg.FormShow();
+  const std::pair<int, const char*> cases[] = {
+      {17, "实际编码: WMA v2 (wmav2), 恒定码率 24 kbit/s（不是 20 kbit/s: 编码器的最低码率）, 44100 Hz, 单声道"},
+      {38, "实际编码: WMA v2 (wmav2), 恒定码率 256 kbit/s（这里没有 WMA VBR 编码器）, 48000 Hz, 立体声"},
+      {46, "实际编码: WMA v2 (wmav2), 恒定码率 440 kbit/s（有损: 这里没有 WMA 无损编码器）, 44100 Hz, 立体声"},
+      {0, "实际编码: WMA v2 (wmav2), 恒定码率 192 kbit/s, 48000 Hz, 立体声"},
+  };
+  for (const auto& [index, text] : cases) {
+    dlg.cb_wma->setCurrentIndex(index);
+    EXPECT_EQ(dlg.lb_wma_real->text().toStdString(), text);
+  }
+  ASSERT_EQ(dlg.cb_vox_read->count(), 10);
+  EXPECT_EQ(dlg.cb_vox_read->itemText(0), "6000 Hz");
 }
 
 // Values outside their list or range, edited by hand or held in memory, show
