@@ -51,6 +51,13 @@ std::optional<int32_t> NormalizeModeOf(const std::string& text) {
   return std::nullopt;
 }
 
+// An empty folder name would fall back to the stored output folder without
+// a word; the user meant a folder, so it is refused.
+std::string OutputFolder(const std::string& option, const std::string& text) {
+  if (text.empty()) Fail("选项 " + option + " 的输出文件夹为空", "empty output folder for " + option);
+  return text;
+}
+
 // A rate of the VOX read-rate list, in Hz.
 int32_t VoxRate(const std::string& option, const std::string& text) {
   std::string choices;
@@ -83,8 +90,9 @@ const std::map<std::string, Setter>& ValueOptions() {
   static const std::map<std::string, Setter> options = {
       {"-f", [](Arguments& a, const std::string&, const std::string& v) { a.convert.format = FormatIndex(v); }},
       {"--format", [](Arguments& a, const std::string&, const std::string& v) { a.convert.format = FormatIndex(v); }},
-      {"-o", [](Arguments& a, const std::string&, const std::string& v) { a.convert.outputDir = v; }},
-      {"--output", [](Arguments& a, const std::string&, const std::string& v) { a.convert.outputDir = v; }},
+      {"-o", [](Arguments& a, const std::string& o, const std::string& v) { a.convert.outputDir = OutputFolder(o, v); }},
+      {"--output",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.outputDir = OutputFolder(o, v); }},
       {"--fade-in",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.fadeIn = Integer(o, v, 0, MaxFadeSeconds); }},
       {"--fade-out",

@@ -43,6 +43,7 @@ enum class JobOutcome { Done, Failed, Stopped };
 struct JobResult {
   JobOutcome outcome = JobOutcome::Failed;
   std::string output;  // the output path, when the file got one
+  int64_t clipped = 0;  // samples clipped on their way to the encoder
 };
 
 // Told about each file from the worker that runs it; implementations lock.

@@ -23,8 +23,7 @@ struct FileTags {
 // Reads the tags of the file. Empty when the extension names no format with
 // tags; an empty record when the file has none. Raises TagError when the
 // file is not what its extension says (an ".ogg" that is no Ogg Vorbis
-// stream) or cannot be opened where the format reports that. Never changes
-// the file.
+// stream), cannot be opened or is no regular file. Never changes the file.
 std::optional<FileTags> ReadTagFile(const std::string& path);
 
 // Writes the record's title, artist, album, year and genre into the file

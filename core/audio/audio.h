@@ -121,6 +121,10 @@ class IAudioFile2 {
   virtual int32_t StreamSampleRate() const = 0;
   virtual int32_t StreamChannels() const = 0;
   virtual bool IsOpen() const = 0;
+  // Writer: how many samples given since the last OpenWrite were not numbers
+  // or beyond full scale and were clipped on their way to the encoder; kept
+  // after Close until the next OpenWrite.
+  virtual int64_t ClippedSamples() const { return 0; }
   // Write-only switch: a disabled object refuses to open files.
   virtual void SetEnabled(bool enabled) = 0;
 };

@@ -15,6 +15,10 @@ class Resampler;
 
 class TAudioFile2 : public IAudioFile2 {
  public:
+  // Sources at rates outside these are refused as not supported.
+  static constexpr int MinReadRate = 1000;
+  static constexpr int MaxReadRate = 768000;
+
   TAudioFile2();
   ~TAudioFile2() override;
   TAudioFile2(const TAudioFile2&) = delete;
@@ -56,13 +60,16 @@ class TAudioFile2 : public IAudioFile2 {
   // unfinished output is discarded, not finished).
   void SetEnabled(bool enabled) override;
   bool Enabled() const { return enabled_; }
+  int64_t ClippedSamples() const override { return clipped_; }
 
  private:
   void CheckCanOpen(const std::string& name) const;
   std::unique_ptr<tonvara::audio::SampleSource> OpenSource(const std::string& name) const;
+  static void CheckReadableRate(const std::string& name, int rate);
   void ResetReader();
   void AbandonWriter();
   void WriteConverted(const float* samples, int64_t frames);
+  void WriteToSink();
 
   bool enabled_ = false;
   // Reading.
@@ -82,4 +89,6 @@ class TAudioFile2 : public IAudioFile2 {
   std::unique_ptr<tonvara::audio::SampleSink> sink_;
   std::unique_ptr<tonvara::audio::Resampler> resampler_;
   std::vector<float> converted_;
+  std::vector<float> clipped_input_;
+  int64_t clipped_ = 0;
 };

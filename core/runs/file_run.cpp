@@ -43,6 +43,13 @@ std::optional<std::string> MakeFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string status::DoneWithClipping(int64_t clipped) {
+  if (clipped <= 0) return Done;
+  return std::string(Done) + " (已削波 " + std::to_string(clipped) + " 个采样)";
+}
+
+bool status::IsDone(const std::string& text) { return text.rfind(Done, 0) == 0; }
+
 void TFileRun::Run() {
   IRunHost& host = ctx_.host;
   TMainState& state = ctx_.state;
@@ -177,7 +184,8 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     return;
   }
   ctx_.host.ShowProgress(0);
-  ctx_.host.SetRowStatus(row, DoneStatus());
+  const int64_t clipped = writer.ClippedSamples();
+  ctx_.host.SetRowStatus(row, clipped > 0 ? status::DoneWithClipping(clipped) : DoneStatus());
 }
 
 // One error box naming the file and the cause; the row's output, unfinished

@@ -19,6 +19,12 @@ inline constexpr const char* Done = "完成";
 // A loudness-normalized copy whose gain stopped at the true-peak ceiling.
 inline constexpr const char* DoneAtCeiling = "完成 (受真峰值上限限制)";
 inline constexpr const char* Failed = "失败";
+
+// "完成", or for an output some of whose samples had to be clipped (damaged
+// or over-loud sources), "完成" followed by how many.
+std::string DoneWithClipping(int64_t clipped);
+// True for every status DoneWithClipping gives.
+bool IsDone(const std::string& text);
 }  // namespace status
 
 // The cause for a source that gives no samples at all: it was cut short or

@@ -169,6 +169,9 @@ bool ReadWideChars(std::FILE* stream, std::size_t n, std::u16string& text) {
 }
 
 WMATagData ReadWMATags(const std::string& fileName) {
+  // A file that cannot be read is an error, not a file without tags.
+  std::string error;
+  if (!tags::OpenForReading(fileName, &error)) throw TagError("Cannot open " + fileName + ": " + error);
   WMATagData local{};
   if (ReadWithSdk(fileName, local)) return local;
   local = WMATagData{};

@@ -12,7 +12,8 @@
 #include "tags/asf/wma_tag.h"
 
 // The file's tags (Status -1); an empty record (Status 0) when it has none.
-// Never reports anything, never changes the file.
+// Raises TagError when the file cannot be opened or is no regular file;
+// never changes the file.
 WMATagData ReadWMATags(const std::string& fileName);
 
 // Writes Author, Title, Album, Year, Description, Genre and the track number,

@@ -6,9 +6,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/lame_encoder.h"
@@ -16,6 +21,7 @@
 #include "tags/vorbis/ogg_comments.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
+#include "tests/support/wild_sources.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ffmpeg_tool.h"
@@ -102,6 +108,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAOneLineHint) {
       {"convert", "--fade-in", "21", wav},
       {"convert", "--fade-out", "x", wav},
       {"convert", wav, "-o"},
+      {"convert", "-o", "", wav},
+      {"convert", "--output=", wav},
       {"convert", "--json", wav},
       {"info", "--normalize", wav},
       {"convert", "--normalize=louder", wav},
@@ -432,6 +440,64 @@ TEST_F(CliTest, AStopLeavesNoOutputThatLooksFinished) {
   EXPECT_EQ(r.code, 130) << r.err;
   EXPECT_NE(r.err.find("stopped: " + a), std::string::npos) << r.err;
   EXPECT_TRUE(Names(Out()).empty()) << "no partial output and no temporary file";
+}
+
+// FIFOs named like audio files never block a command: each is named as not
+// supported, the regular files beside it are read or converted.
+TEST_F(CliTest, FifosNamedLikeAudioFilesAreRefusedWithoutWaiting) {
+  const std::string wav = SineSource("mixed/a.wav", 0.3);
+  for (const char* name : {"b.mp3", "c.ogg", "d.wma", "e.wav", "f.vox"})
+    ASSERT_EQ(mkfifo((dir / "mixed" / name).c_str(), 0644), 0) << name;
+  const std::string folder = (dir / "mixed").string();
+  const CliOptions quick{.timeoutMs = 20000};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "--json", folder}, {"tags", "--json", folder},
+        {"tags", (dir / "mixed" / "b.mp3").string()}, {"convert", "-f", "wav", "-o", Out(), folder}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const CliResult r = Cli(args, quick);
+    EXPECT_EQ(r.code, 1) << "ended on its own with failures named: " << r.err;
+    EXPECT_NE(r.err.find("b.mp3"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Names(Out()), std::vector<std::string>{"a.wav"});
+}
+
+// A file the user may not read is an error of every tag reader, never a
+// file with empty tags. Run as an unprivileged user, since root reads it.
+TEST_F(CliTest, AnUnreadableFileIsAnErrorForEveryTagReader) {
+  std::vector<std::string> files;
+  for (const char* name : {"locked.mp3", "locked.ogg", "locked.wma"}) files.push_back(SineSource(name, 0.2));
+  for (const std::string& f : files) fs::permissions(f, fs::perms::none);
+  CliOptions options;
+  if (geteuid() == 0) {
+    // The unprivileged user must reach the program, its settings and the files.
+    for (const fs::path& p : {dir.Path(), dir / "config"})
+      fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    options.asNobody = true;
+  }
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const CliResult r = Cli({"tags", "--json", f}, options);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(std::strerror(EACCES)), std::string::npos) << r.err;
+    EXPECT_EQ(JsonArray(r.out).size(), 0) << r.out;
+  }
+}
+
+// A float spike of 1e8 used to stop the whole program inside the MP3
+// encoder, taking the file beside it down too: now both files of a
+// two-at-a-time run finish and the clipped one says how much was clipped.
+TEST_F(CliTest, AFileWithSamplesFarBeyondFullScaleConvertsBesideTheOthers) {
+  const fs::path spike = dir / "wild" / "spike.wav";
+  fs::create_directories(spike.parent_path());
+  WriteFileBytes(spike, FloatWavWithSpike(44100, 2, 44100, 1e8f));
+  const std::string calm = SineSource("wild/calm.wav", 2.0);
+  const CliResult r = Cli({"convert", "-f", "mp3", "-o", Out(), "-j", "2", spike.string(), calm});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string said = r.out + r.err;
+  EXPECT_NE(said.find("done (1 samples clipped): " + spike.string()), std::string::npos) << said;
+  EXPECT_EQ(Names(Out()), (std::vector<std::string>{"calm.mp3", "spike.mp3"}));
+  EXPECT_GT(FfmpegDecodedFrames(Out() + "/spike.mp3"), 40000);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST(WmaRead, FilesWithoutTagsGiveAnEmptyRecordAndRefuseAWrite) {
     EXPECT_THROW(WriteWMATags(file, Filled()), TagError);
     EXPECT_EQ(ReadFileBytes(file), bytes);
   }
-  EXPECT_EQ(WMAFieldText(ReadWMATags((dir / "missing.wma").string()).Title), "");
+  // A file that cannot be opened is an error, not a file without tags.
+  EXPECT_THROW(ReadWMATags((dir / "missing.wma").string()), TagError);
   EXPECT_EQ(tagtest::FolderEntries(dir.Path()), std::vector<std::string>{"x.wma"});
 }
 
