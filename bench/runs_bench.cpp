@@ -41,11 +41,11 @@ class BenchHost : public IRunHost {
   int RowCount() const override { return 1; }
   std::string RowCaption(int) const override { return fs::path(path_).filename().string(); }
   std::string RowPath(int) const override { return path_; }
-  void SetRowStatus(int, const std::string& status) override { status_ = status; }
+  void SetRowStatus(int, const messages::Message& status) override { status_ = status.Chinese(); }
   AudioFileinfo RowRecord(int) const override { return {}; }
-  void ShowInfo(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ShowError(const std::string& text) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
+  void ShowInfo(const messages::Message& text) override { std::fprintf(stderr, "%s\n", text.Chinese().c_str()); }
+  void ShowError(const messages::Message& text) override {
+    std::fprintf(stderr, "%s\n", text.Chinese().c_str());
     failed_ = true;
   }
   void ShowProgress(int32_t) override {

@@ -80,7 +80,7 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
   const ConvertOptions& options = args.convert;
   FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
   if (set.files.empty()) {
-    PrintProblem("请添加文件!");
+    PrintProblem(messages::Id::AddFilesFirst);
     return 1;
   }
   ApplyTagOptions(options, set.files);
@@ -111,8 +111,8 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
   }
   int albumProblems = 0;
   if (!scheduler.Stopped()) {
-    for (const std::string& problem : albumTags.WriteAlbumValues()) {
-      PrintProblem("无法写入专辑增益:\n" + problem);
+    for (const messages::Message& problem : albumTags.WriteAlbumValues()) {
+      PrintProblem(messages::Message(messages::Id::NextLine, {messages::Id::CannotWriteAlbumGain, problem}));
       ++albumProblems;
     }
   }

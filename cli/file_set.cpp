@@ -11,8 +11,6 @@ namespace cli {
 
 namespace {
 
-constexpr const char* MissingSuffix = " 不存在.";
-
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
@@ -31,7 +29,7 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> ExpandArguments(const std::vector<std::string>& arguments,
-                                         const std::function<void(const std::string&)>& report, int& refused) {
+                                         const std::function<void(const messages::Message&)>& report, int& refused) {
   std::vector<std::string> paths;
   for (const std::string& argument : arguments) {
     if (IsFolder(argument)) {
@@ -40,7 +38,7 @@ std::vector<std::string> ExpandArguments(const std::vector<std::string>& argumen
     } else if (Exists(argument)) {
       paths.push_back(argument);
     } else {
-      report(argument + MissingSuffix);
+      report(messages::Message(messages::Id::NotFound, {argument}));
       ++refused;
     }
   }
@@ -48,7 +46,7 @@ std::vector<std::string> ExpandArguments(const std::vector<std::string>& argumen
 }
 
 FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
-                  const std::function<void(const std::string&)>& report) {
+                  const std::function<void(const messages::Message&)>& report) {
   FileSet set;
   if (voxRate <= 0) voxRate = VoxReadRate(&store);
   // The tag step and the property step of every file, on all cores; the

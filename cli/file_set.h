@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/messages/messages.h"
+
 #include "tags/audio_file_info.h"
 #include "core/runs/file_properties.h"
 
@@ -32,11 +34,11 @@ struct FileSet {
 // refused file. VOX sources are read at `voxRate` Hz, or at the stored read
 // rate when it is 0.
 FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
-                  const std::function<void(const std::string&)>& report);
+                  const std::function<void(const messages::Message&)>& report);
 
 // The arguments as paths: folders give their audio entries in name order
 // (no tag or property step); a missing path is reported and left out.
 std::vector<std::string> ExpandArguments(const std::vector<std::string>& arguments,
-                                         const std::function<void(const std::string&)>& report, int& refused);
+                                         const std::function<void(const messages::Message&)>& report, int& refused);
 
 }  // namespace cli

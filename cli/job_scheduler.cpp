@@ -26,21 +26,21 @@ using Clock = std::chrono::steady_clock;
 class JobHost : public IRunHost {
  public:
   JobHost(const ListedFile& file, TMainState& state, std::atomic<int32_t>& progress, const std::atomic<bool>& stop,
-          std::function<void(const std::string&)> message)
+          std::function<void(const messages::Message&)> message)
       : file_(file), state_(state), progress_(progress), stop_(stop), message_(std::move(message)) {}
 
   std::function<void()> timerTick;
-  std::string status = "未转换";
+  std::string status = messages::Chinese(messages::Id::StatusNotConverted);  // in Chinese, as status:: has them
   bool sawStop = false;  // the run was told to stop while it worked
 
   int RowCount() const override { return 1; }
   std::string RowCaption(int) const override { return file_.caption; }
   std::string RowPath(int) const override { return file_.path; }
-  void SetRowStatus(int, const std::string& text) override { status = text; }
+  void SetRowStatus(int, const messages::Message& text) override { status = text.Chinese(); }
   AudioFileinfo RowRecord(int) const override { return file_.record; }
 
-  void ShowInfo(const std::string& text) override { message_(text); }
-  void ShowError(const std::string& text) override { message_(text); }
+  void ShowInfo(const messages::Message& text) override { message_(text); }
+  void ShowError(const messages::Message& text) override { message_(text); }
 
   void ShowProgress(int32_t value) override { progress_ = state_.Busy ? std::clamp(value, 0, 10000) : 0; }
   void ResetProgressAfterRun() override {
@@ -75,7 +75,7 @@ class JobHost : public IRunHost {
   TMainState& state_;
   std::atomic<int32_t>& progress_;
   const std::atomic<bool>& stop_;
-  std::function<void(const std::string&)> message_;
+  std::function<void(const messages::Message&)> message_;
   bool timerOn_ = false;
   Clock::time_point lastTick_;
 };
@@ -132,7 +132,7 @@ JobResult JobScheduler::RunJob(std::size_t job) {
   TAudioFile2LameEnc encoder;
   TAudioTransform2 transform;
   JobHost host(files_[job], state, progress_[job], stop_,
-               [this, job](const std::string& text) { observer_.JobMessage(job, text); });
+               [this, job](const messages::Message& text) { observer_.JobMessage(job, text); });
 
   JobResult result;
   TRunContext context{state, store, reader, writer, encoder, transform, host};
@@ -156,8 +156,8 @@ JobResult JobScheduler::RunJob(std::size_t job) {
       run.Run();
     }
   } catch (const std::exception& e) {
-    host.ShowError(files_[job].path + " 转换失败:\n" + e.what());
-    host.status = "失败";
+    host.ShowError(messages::Message(messages::Id::ConversionFailed, {files_[job].path, messages::MessageOf(e)}));
+    host.status = status::Failed;
   }
   PassNaming(job);
 
@@ -171,7 +171,7 @@ JobResult JobScheduler::RunJob(std::size_t job) {
     }
   } else {
     const bool atCeiling = host.status == status::DoneAtCeiling;
-    if (atCeiling) observer_.JobMessage(job, files_[job].path + ": 增益受真峰值上限限制, 未达到目标响度.");
+    if (atCeiling) observer_.JobMessage(job, messages::Message(messages::Id::GainAtCeiling, {files_[job].path}));
     result.outcome = status::IsDone(host.status) ? JobOutcome::Done : JobOutcome::Failed;
     if (result.outcome == JobOutcome::Done) result.clipped = writer.ClippedSamples();
   }

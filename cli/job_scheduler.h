@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages/messages.h"
+
 #include "core/runs/main_state.h"
 #include "core/runs/normalization_gain.h"
 #include "core/runs/replay_gain_step.h"
@@ -52,7 +54,7 @@ class JobObserver {
   virtual ~JobObserver() = default;
   virtual void JobStarted(std::size_t job) = 0;
   // A message of the run (Chinese, as the window shows it).
-  virtual void JobMessage(std::size_t job, const std::string& text) = 0;
+  virtual void JobMessage(std::size_t job, const messages::Message& message) = 0;
   virtual void JobFinished(std::size_t job, const JobResult& result) = 0;
 };
 

@@ -19,7 +19,7 @@ LoudnessReport MeasureAll(const std::vector<ListedFile>& files, const TSettingsS
       meters.push_back(tonvara::audio::MeterFile(reader, f.path));
       report.files.push_back(meters.back().Figures());
     } catch (const std::exception& e) {
-      PrintProblem(f.path + ": 无法测量响度: " + e.what());
+      PrintProblem(messages::Message(messages::Id::CannotMeasureLoudness, {f.path, messages::MessageOf(e)}));
       report.files.push_back(std::nullopt);
     }
   }

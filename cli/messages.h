@@ -1,10 +1,13 @@
-// The language of the command line's texts. The runs and the audio
-// component speak Chinese, as the window shows them; under a non-Chinese
-// locale (LANG=C, en_US.UTF-8, ...) the front end gives them in English.
+// The language of the command line's texts: Chinese, as the window shows
+// them, or under a non-Chinese locale (LANG=C, en_US.UTF-8, ...) English.
+// The runs, the audio component and the tag library hand over catalogued
+// messages, which are shown in that language.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "core/messages/messages.h"
 
 namespace cli {
 
@@ -15,12 +18,15 @@ bool ChineseMessages();
 // The front end's own texts, in both languages.
 std::string Tr(std::string_view chinese, std::string_view english);
 
-// A text of the runs, the tag step or the audio component in the user's
-// language: unchanged for Chinese, otherwise its known phrases in English.
-std::string UserText(const std::string& chinese);
+// The language ChineseMessages() picks.
+messages::Language UserLanguage();
 
-// Writes "tonvara-cli: " and the text in the user's language as one line (or
-// lines) on standard error.
-void PrintProblem(const std::string& chinese);
+// A message of the runs, the tag library or the audio component in the
+// user's language.
+std::string UserText(const messages::Message& message);
+
+// Writes "tonvara-cli: " and the message in the user's language as one line
+// (or lines) on standard error.
+void PrintProblem(const messages::Message& message);
 
 }  // namespace cli

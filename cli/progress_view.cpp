@@ -49,11 +49,12 @@ void ProgressView::JobStarted(std::size_t job) {
   running_.push_back(job);
 }
 
-void ProgressView::JobMessage(std::size_t, const std::string& text) {
+void ProgressView::JobMessage(std::size_t, const messages::Message& message) {
+  const std::string text = UserText(message);
   std::lock_guard lock(mutex_);
   if (!printed_.insert(text).second) return;
   EraseLocked();
-  WriteLocked("tonvara-cli: " + UserText(text) + "\n");
+  WriteLocked("tonvara-cli: " + text + "\n");
   DrawLocked();
 }
 

@@ -24,7 +24,7 @@ class ProgressView : public JobObserver {
   ProgressView(const std::vector<ListedFile>& files, bool terminal, std::function<int32_t(std::size_t)> progressOf);
 
   void JobStarted(std::size_t job) override;
-  void JobMessage(std::size_t job, const std::string& text) override;
+  void JobMessage(std::size_t job, const messages::Message& message) override;
   void JobFinished(std::size_t job, const JobResult& result) override;
 
   // Redraws the terminal lines; nothing for plain output.

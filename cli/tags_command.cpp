@@ -31,7 +31,7 @@ std::optional<FileTags> ReadTags(const std::string& path) {
   try {
     read = tags::ReadTagFile(path);
   } catch (const TagError& e) {
-    PrintProblem(path + ": " + e.what());
+    PrintProblem(messages::Message(messages::Id::PathCause, {path, e.message()}));
     return std::nullopt;
   }
   if (!read) return FileTags{path, {}};

@@ -1,5 +1,5 @@
 #include "gui/file_list.h"
-#include "core/messages.h"
+#include "core/messages/messages.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -94,7 +94,7 @@ TFileList::~TFileList() {
 
 bool TFileList::RefusedWhileBusy() const {
   if (!state_.Busy) return false;
-  dialogs::ShowInfo(messages::StopConversionFirst);
+  dialogs::ShowInfo(messages::Chinese(messages::Id::StopConversionFirst));
   return true;
 }
 
@@ -178,7 +178,7 @@ void TFileList::TakeReadFiles() {
 
 void TFileList::ListFile(const TAddedFile& file) {
   if (!file.supported) {
-    unsupported_.push_back(UnsupportedFileText(file.path));
+    unsupported_.push_back(UnsupportedFileText(file.path).Chinese());
     return;
   }
   const TFileProperties& p = file.properties;

@@ -1,5 +1,5 @@
 #include "gui/main_window.h"
-#include "core/messages.h"
+#include "core/messages/messages.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -369,7 +369,7 @@ void Tfm_main::ShowPopup(QMenu* menu, const std::string& element, int dx, int dy
 
 bool Tfm_main::RefusedWhileBusy() {
   if (!state_.Busy) return false;
-  dialogs::ShowInfo(messages::StopConversionFirst);
+  dialogs::ShowInfo(messages::Chinese(messages::Id::StopConversionFirst));
   return true;
 }
 

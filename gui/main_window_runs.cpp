@@ -28,9 +28,9 @@ class WindowRunHost : public IRunHost {
   int RowCount() const override { return w_.lv()->topLevelItemCount(); }
   std::string RowCaption(int row) const override { return Text(row, Tfm_main::ColTitle); }
   std::string RowPath(int row) const override { return Text(row, Tfm_main::ColPath); }
-  void SetRowStatus(int row, const std::string& status) override {
+  void SetRowStatus(int row, const messages::Message& status) override {
     if (QTreeWidgetItem* item = w_.lv()->topLevelItem(row))
-      item->setText(Tfm_main::ColStatus, QString::fromStdString(status));
+      item->setText(Tfm_main::ColStatus, QString::fromStdString(status.Chinese()));
   }
   AudioFileinfo RowRecord(int row) const override {
     const TFileInfos& infos = w_.State().FileInfos;
@@ -38,8 +38,8 @@ class WindowRunHost : public IRunHost {
                                                             : AudioFileinfo{};
   }
 
-  void ShowInfo(const std::string& text) override { dialogs::ShowInfo(text); }
-  void ShowError(const std::string& text) override { dialogs::ShowError(text); }
+  void ShowInfo(const messages::Message& text) override { dialogs::ShowInfo(text.Chinese()); }
+  void ShowError(const messages::Message& text) override { dialogs::ShowError(text.Chinese()); }
 
   // The skin is drawn only when the bar's length or the percentage changes,
   // and at most 25 times a second while a file is under way: a run shows

@@ -1,5 +1,5 @@
 #include "gui/preview.h"
-#include "core/messages.h"
+#include "core/messages/messages.h"
 
 #include <QTreeWidget>
 
@@ -22,7 +22,7 @@ int TPreview::ChooseRow() const {
 void TPreview::PlayPreview() {
   const int count = lv_.topLevelItemCount();
   if (count == 0) {
-    dialogs::ShowInfo(messages::AddFilesFirst);
+    dialogs::ShowInfo(messages::Chinese(messages::Id::AddFilesFirst));
     return;
   }
   if (lv_.selectedItems().isEmpty() && !state_.Playing) state_.CurrentRow = count - 1;

@@ -9,10 +9,11 @@ build_dir=${1:-build}
 
 # folder | forbidden include prefixes (the part after #include ")
 rules=(
-  "core/audio|core/runs/ core/settings/ core/messages tags/ gui/ cli/ app/"
-  "core/settings|core/runs/ core/audio/ core/messages tags/ gui/ cli/ app/"
+  "core/messages|core/audio/ core/runs/ core/settings/ tags/ gui/ cli/ app/"
+  "core/audio|core/runs/ core/settings/ tags/ gui/ cli/ app/"
+  "core/settings|core/runs/ core/audio/ core/messages/ tags/ gui/ cli/ app/"
   "core|gui/ cli/ app/"
-  "tags|core/ gui/ cli/ app/"
+  "tags|core/audio/ core/runs/ core/settings/ gui/ cli/ app/"
   "gui|cli/ app/"
   "cli|gui/ app/"
 )

@@ -1,10 +1,12 @@
-// The error the tag readers and writers raise to their callers.
+// The error the tag readers and writers raise to their callers: a catalogued
+// message; what() gives it in Chinese, as the window shows it.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-class TagError : public std::runtime_error {
+#include "core/messages/messages.h"
+
+class TagError : public messages::Error {
  public:
-  explicit TagError(const std::string& text) : std::runtime_error(text) {}
+  using messages::Error::Error;
 };

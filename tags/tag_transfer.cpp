@@ -7,6 +7,6 @@ void TransferTags(const std::string& outputPath, const AudioFileinfo& record, co
   try {
     tags::WriteTagFile(outputPath, record, replayGain ? ReplayGainFields(*replayGain) : TagFields{});
   } catch (const TagError& e) {
-    throw TagTransferError("“" + outputPath + "”：无法写入标签（" + e.what() + "）");
+    throw TagTransferError(messages::Message(messages::Id::CannotWriteTags, {outputPath, e.message()}));
   }
 }

@@ -3,16 +3,17 @@
 // for ".ogg"; other outputs get none.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "core/messages/messages.h"
 
 #include "tags/audio_file_info.h"
 #include "tags/replay_gain.h"
 
 // A tag writer that failed; the text names the file and the cause.
-class TagTransferError : public std::runtime_error {
+class TagTransferError : public messages::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using messages::Error::Error;
 };
 
 // With `replayGain`, the ReplayGain fields go in beside the record's tags.

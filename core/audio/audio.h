@@ -3,15 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// Every failing call of the audio component throws this; the text names the
-// file and the cause in plain words.
-class AudioError : public std::runtime_error {
+#include "core/messages/messages.h"
+
+// Every failing call of the audio component throws this: a catalogued
+// message naming the file and the cause in plain words; what() gives it in
+// Chinese, as the window shows it.
+class AudioError : public messages::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using messages::Error::Error;
+  // A text from elsewhere that is the same in every language.
+  explicit AudioError(const std::string& text) : messages::Error(messages::Message(text)) {}
 };
 
 // A block of interleaved samples of all channels, counted in frames.
@@ -103,7 +107,7 @@ class IAudioFile2 {
   // Reader: starts reading the open file again from its first frame, for a
   // second pass (the count stays the one taken at the open). Objects that
   // cannot read a file twice refuse.
-  virtual void Rewind() { throw AudioError("此音频对象不能再次读取文件"); }
+  virtual void Rewind() { throw AudioError(messages::Id::CannotReadAgain); }
   virtual void WriteSamples(const TSampleBlock& block) = 0;
 
   virtual void SetInputFormat(int32_t rate, int32_t channels) = 0;

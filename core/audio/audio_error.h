@@ -7,8 +7,8 @@
 
 namespace tonvara::audio {
 
-[[noreturn]] inline void Fail(const std::string& file, const std::string& cause) {
-  throw AudioError("“" + file + "”：" + cause);
+[[noreturn]] inline void Fail(const std::string& file, messages::Message cause) {
+  throw AudioError(messages::FileCause(file, std::move(cause)));
 }
 
 }  // namespace tonvara::audio

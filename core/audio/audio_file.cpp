@@ -27,8 +27,8 @@ TAudioFile2::TAudioFile2() = default;
 TAudioFile2::~TAudioFile2() { AbandonWriter(); }
 
 void TAudioFile2::CheckCanOpen(const std::string& name) const {
-  if (!enabled_) Fail(name, "音频对象未启用");
-  if (IsOpen()) Fail(name, "音频对象仍打开着另一个文件，请先关闭");
+  if (!enabled_) Fail(name, messages::Id::AudioObjectDisabled);
+  if (IsOpen()) Fail(name, messages::Id::AudioObjectBusy);
 }
 
 void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
@@ -54,9 +54,9 @@ std::unique_ptr<SampleSource> TAudioFile2::OpenSource(const std::string& name) c
 }
 
 void TAudioFile2::Rewind() {
-  if (!source_) Fail(read_name_, "没有打开的源文件");
+  if (!source_) Fail(read_name_, messages::Id::NoSourceOpen);
   auto source = OpenSource(read_name_);
-  if (source->Rate() != rate_ || source->Channels() != channels_) Fail(read_name_, "源文件在读取期间被更改");
+  if (source->Rate() != rate_ || source->Channels() != channels_) Fail(read_name_, messages::Id::SourceChanged);
   source_ = std::move(source);
   pending_.clear();
   pending_pos_ = 0;
@@ -67,8 +67,8 @@ void TAudioFile2::Rewind() {
 // 44 KB file claiming 1 Hz would become gigabytes at any output rate.
 void TAudioFile2::CheckReadableRate(const std::string& name, int rate) {
   if (rate < MinReadRate || rate > MaxReadRate)
-    Fail(name, "不支持的采样率 " + std::to_string(rate) + " Hz（支持 " + std::to_string(MinReadRate) + " 到 " +
-                   std::to_string(MaxReadRate) + " Hz）");
+    Fail(name, messages::Message(messages::Id::UnsupportedReadRate,
+                                  {std::to_string(rate), std::to_string(MinReadRate), std::to_string(MaxReadRate)}));
 }
 
 void TAudioFile2::ResetReader() {
@@ -151,7 +151,7 @@ void TAudioFile2::SetMp3Encoder(IAudioFile2LameEnc* encoder) { settings_.lame = 
 
 void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   CheckCanOpen(name);
-  if (input_rate_ <= 0 || input_channels_ <= 0) Fail(name, "输入采样格式无效");
+  if (input_rate_ <= 0 || input_channels_ <= 0) Fail(name, messages::Id::InputFormatInvalid);
   std::string ext = LowerExtension(name);
   using Opener = std::unique_ptr<SampleSink> (*)(const SinkTarget&, const OutputSettings&);
   Opener opener = nullptr;
@@ -160,7 +160,7 @@ void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   else if (ext == ".mp3") opener = OpenMp3Sink;
   else if (ext == ".ogg") opener = OpenOggSink;
   else if (ext == ".wma") opener = OpenWmaSink;
-  else Fail(name, "不支持的输出格式（扩展名应为 .mp3、.wav、.wma、.ogg 或 .vox）");
+  else Fail(name, messages::Id::UnsupportedOutputFormat);
   auto output = std::make_unique<OutputFile>(name);
   SinkTarget target{output->TemporaryPath(), name, input_rate_, input_channels_};
   auto sink = opener(target, settings_);
@@ -171,12 +171,12 @@ void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
 }
 
 void TAudioFile2::WriteSamples(const TSampleBlock& block) {
-  if (!sink_) throw AudioError("写入失败：没有打开的输出文件");
+  if (!sink_) throw AudioError(messages::Id::WriteWithoutOutput);
   if (block.Empty()) return;
   if (block.Channels() != input_channels_) {
     std::string name = output_->Name();
     AbandonWriter();
-    Fail(name, "写入的声道数与输入格式不符");
+    Fail(name, messages::Id::WriteChannelsMismatch);
   }
   WriteConverted(block.Data(), block.Frames());
 }

@@ -18,8 +18,8 @@ TAudioPlayer2::TAudioPlayer2(QObject* parent) : QObject(parent) {}
 TAudioPlayer2::~TAudioPlayer2() { Stop(); }
 
 void TAudioPlayer2::SetFormat(int32_t rate, int32_t channels) {
-  if (rate <= 0 || channels <= 0) throw AudioError("播放格式无效：" + std::to_string(rate) + " Hz、" +
-                                                   std::to_string(channels) + " 声道");
+  if (rate <= 0 || channels <= 0) throw AudioError(messages::Message(messages::Id::PlaybackFormatInvalid,
+                                                                     {std::to_string(rate), std::to_string(channels)}));
   std::lock_guard lock(mutex_);
   rate_ = rate;
   channels_ = channels;
@@ -42,8 +42,8 @@ void TAudioPlayer2::LoadSamples(const TSampleBlock& block) {
   if (block.Empty()) return;
   std::lock_guard lock(mutex_);
   if (block.Channels() != channels_)
-    throw AudioError("播放的数据块有 " + std::to_string(block.Channels()) + " 个声道，应为 " +
-                     std::to_string(channels_));
+    throw AudioError(messages::Message(messages::Id::PlaybackChannelsMismatch,
+                                       {std::to_string(block.Channels()), std::to_string(channels_)}));
   queue_.push_back(block.Samples());
   wake_.notify_all();
 }

@@ -55,7 +55,7 @@ class FfmpegSource : public SampleSource {
       if (r != AVERROR(EAGAIN)) {
         // A damaged frame: skip it as FFmpeg's own tools do.
         if (r == AVERROR_INVALIDDATA) continue;
-        Fail(path_, "解码失败（" + AvErrorText(r) + "）");
+        Fail(path_, messages::WithCause(messages::Id::DecodingFailed, AvErrorText(r)));
       }
       if (!FeedPacket()) return false;
     }
@@ -89,37 +89,37 @@ class FfmpegSource : public SampleSource {
  private:
   void OpenContainer() {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path_, ec)) Fail(path_, "不是文件或不存在");
-    if (std::filesystem::file_size(path_, ec) == 0) Fail(path_, "文件是空的");
+    if (!std::filesystem::is_regular_file(path_, ec)) Fail(path_, messages::Id::NotAFile);
+    if (std::filesystem::file_size(path_, ec) == 0) Fail(path_, messages::Id::FileEmpty);
     if (const auto cause = OversizedId3Tag(path_)) Fail(path_, *cause);
     AVFormatContext* raw = nullptr;
     int r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
-    if (r < 0) Fail(path_, "无法识别的音频格式（" + AvErrorText(r) + "）");
+    if (r < 0) Fail(path_, messages::WithCause(messages::Id::UnrecognizedFormat, AvErrorText(r)));
     format_.reset(raw);
     r = avformat_find_stream_info(format_.get(), nullptr);
-    if (r < 0) Fail(path_, "无法读取音频格式信息（" + AvErrorText(r) + "）");
+    if (r < 0) Fail(path_, messages::WithCause(messages::Id::CannotReadFormatInfo, AvErrorText(r)));
   }
 
   void OpenDecoder() {
     const AVCodec* decoder = nullptr;
     stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (stream_ == AVERROR_DECODER_NOT_FOUND) Fail(path_, "不支持这种音频编码");
-    if (stream_ < 0) Fail(path_, "文件中没有音频");
+    if (stream_ == AVERROR_DECODER_NOT_FOUND) Fail(path_, messages::Id::UnsupportedCoding);
+    if (stream_ < 0) Fail(path_, messages::Id::NoAudioInFile);
     // Cover art and other streams are not read at all.
     for (unsigned i = 0; i < format_->nb_streams; ++i)
       if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
     codec_.reset(avcodec_alloc_context3(decoder));
-    if (!codec_) Fail(path_, "内存不足");
+    if (!codec_) Fail(path_, messages::Id::OutOfMemory);
     AVStream* st = format_->streams[stream_];
     int r = avcodec_parameters_to_context(codec_.get(), st->codecpar);
     if (r >= 0) r = avcodec_open2(codec_.get(), decoder, nullptr);
-    if (r < 0) Fail(path_, "无法打开音频解码器（" + AvErrorText(r) + "）");
+    if (r < 0) Fail(path_, messages::WithCause(messages::Id::CannotOpenDecoder, AvErrorText(r)));
     rate_ = codec_->sample_rate;
     channels_ = codec_->ch_layout.nb_channels;
-    if (rate_ <= 0 || channels_ <= 0) Fail(path_, "无法确定采样率或声道数");
+    if (rate_ <= 0 || channels_ <= 0) Fail(path_, messages::Id::UnknownRateOrChannels);
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
-    if (!frame_ || !packet_) Fail(path_, "内存不足");
+    if (!frame_ || !packet_) Fail(path_, messages::Id::OutOfMemory);
   }
 
   // Sends the next packet of our stream, or the empty packet that drains the
@@ -140,7 +140,7 @@ class FfmpegSource : public SampleSource {
       }
       r = avcodec_send_packet(codec_.get(), packet_.get());
       av_packet_unref(packet_.get());
-      if (r < 0 && r != AVERROR_INVALIDDATA) Fail(path_, "解码失败（" + AvErrorText(r) + "）");
+      if (r < 0 && r != AVERROR_INVALIDDATA) Fail(path_, messages::WithCause(messages::Id::DecodingFailed, AvErrorText(r)));
       return true;
     }
   }
@@ -154,7 +154,7 @@ class FfmpegSource : public SampleSource {
     uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.data() + start)};
     int n = swr_convert(swr_.get(), dst, frame_->nb_samples,
                         const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
-    if (n < 0) Fail(path_, "采样格式转换失败（" + AvErrorText(n) + "）");
+    if (n < 0) Fail(path_, messages::WithCause(messages::Id::SampleConversionFailed, AvErrorText(n)));
     out.resize(start + static_cast<std::size_t>(n) * channels_);
     MakeFinite(out.data() + start, out.size() - start);
     return n > 0;
@@ -193,7 +193,7 @@ class FfmpegSource : public SampleSource {
     av_channel_layout_uninit(&outLayout);
     if (r < 0) {
       av_channel_layout_uninit(&inLayout);
-      Fail(path_, "采样格式转换失败（" + AvErrorText(r) + "）");
+      Fail(path_, messages::WithCause(messages::Id::SampleConversionFailed, AvErrorText(r)));
     }
     av_channel_layout_uninit(&swr_layout_);
     swr_layout_ = inLayout;
@@ -203,7 +203,7 @@ class FfmpegSource : public SampleSource {
   int64_t CountPcmFrames() {
     int bits = av_get_bits_per_sample(codec_->codec_id);
     int64_t frameBytes = static_cast<int64_t>(bits) / 8 * channels_;
-    if (frameBytes <= 0) Fail(path_, "无法确定采样大小");
+    if (frameBytes <= 0) Fail(path_, messages::Id::UnknownSampleSize);
     int64_t total = 0;
     while (av_read_frame(format_.get(), packet_.get()) >= 0) {
       if (packet_->stream_index == stream_) total += packet_->size / frameBytes;

@@ -45,7 +45,7 @@ int CountFrames(const std::vector<unsigned char>& body, int major) {
 
 }  // namespace
 
-std::optional<std::string> OversizedId3Tag(const std::string& path) {
+std::optional<messages::Message> OversizedId3Tag(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return std::nullopt;
   unsigned char header[kHeaderSize];
@@ -57,11 +57,11 @@ std::optional<std::string> OversizedId3Tag(const std::string& path) {
   struct stat st {};
   if (fstat(fileno(f.get()), &st) != 0) return std::nullopt;
   const int64_t size = std::min<int64_t>(SyncSafe(header + 6), st.st_size - kHeaderSize);
-  if (size > MaxId3TagBytes) return "ID3 标签过大，文件已损坏";
+  if (size > MaxId3TagBytes) return messages::Message(messages::Id::Id3TagOversized);
   std::vector<unsigned char> body(static_cast<std::size_t>(size));
   body.resize(std::fread(body.data(), 1, body.size(), f.get()));
   if (CountFrames(body, major) > MaxId3Frames)
-    return "ID3 标签的帧数超过 " + std::to_string(MaxId3Frames) + "，文件已损坏";
+    return messages::Message(messages::Id::Id3TagTooManyFrames, {std::to_string(MaxId3Frames)});
   return std::nullopt;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/messages/messages.h"
+
 namespace tonvara::audio {
 
 inline constexpr int64_t MaxId3TagBytes = int64_t{64} << 20;
@@ -15,6 +17,6 @@ inline constexpr int MaxId3Frames = 2048;
 
 // The cause when the file starts with an ID3v2 tag beyond those bounds;
 // nothing for any other file, also one that cannot be read.
-std::optional<std::string> OversizedId3Tag(const std::string& path);
+std::optional<messages::Message> OversizedId3Tag(const std::string& path);
 
 }  // namespace tonvara::audio

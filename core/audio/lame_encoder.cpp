@@ -71,7 +71,7 @@ bool IsNamedPreset(const std::string& name) {
 }
 
 void TAudioFile2LameEnc::SetPreset(int32_t number) {
-  if (number < 1 || number > kR3Mix) throw AudioError("MP3 预设编号无效：" + std::to_string(number));
+  if (number < 1 || number > kR3Mix) throw AudioError(messages::Message(messages::Id::Mp3PresetInvalid, {std::to_string(number)}));
   ClearCommandLine();
   preset_ = number;
   alt_preset_ = 0;
@@ -79,7 +79,7 @@ void TAudioFile2LameEnc::SetPreset(int32_t number) {
 }
 
 void TAudioFile2LameEnc::SetAltPreset(int32_t number) {
-  if (number < 1 || number > 5) throw AudioError("MP3 备选预设编号无效：" + std::to_string(number));
+  if (number < 1 || number > 5) throw AudioError(messages::Message(messages::Id::Mp3AltPresetInvalid, {std::to_string(number)}));
   ClearCommandLine();
   if (!last_was_preset_) preset_ = 0;
   alt_preset_ = number;

@@ -12,21 +12,21 @@
 
 namespace {
 
-[[noreturn]] void BadSwitch(const std::string& option, const std::string& why) {
-  throw AudioError("MP3 编码器命令行：" + option + " " + why);
+[[noreturn]] void BadSwitch(const std::string& option, messages::Message why) {
+  throw AudioError(messages::Message(messages::Id::LameSwitch, {option, std::move(why)}));
 }
 
 double Number(const std::string& option, const std::string& text, double low, double high) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || end == text.c_str() || *end != '\0' || !(v >= low && v <= high))
-    BadSwitch(option, "的数值无效：" + text);
+    BadSwitch(option, messages::Message(messages::Id::LameBadValue, {text}));
   return v;
 }
 
 int Integer(const std::string& option, const std::string& text, int low, int high) {
   const double v = Number(option, text, low, high);
-  if (v != std::floor(v)) BadSwitch(option, "的数值无效：" + text);
+  if (v != std::floor(v)) BadSwitch(option, messages::Message(messages::Id::LameBadValue, {text}));
   return static_cast<int>(v);
 }
 
@@ -40,7 +40,7 @@ int FrequencyHz(const std::string& option, const std::string& text, double high)
 int Kbps(const std::string& option, const std::string& text) {
   double v = Number(option, text, 8, 320000);
   if (v >= 8000) v = std::round(v / 1000);
-  if (v > 320) BadSwitch(option, "的数值无效：" + text);
+  if (v > 320) BadSwitch(option, messages::Message(messages::Id::LameBadValue, {text}));
   return static_cast<int>(v);
 }
 
@@ -63,7 +63,7 @@ Switch Ignored(Arity arity) {
 }
 Switch Refused() {
   return {Arity::None, [](const std::string& o, const std::string&) -> LameStep {
-            BadSwitch(o, "只用于 LAME 程序本身的文件处理（原始输入、解码、输出位置），这里无法使用");
+            BadSwitch(o, messages::Id::LameProgramOnly);
           }};
 }
 
@@ -86,14 +86,14 @@ LameStep Mode(const std::string& option, const std::string& m) {
       lame_set_scale_right(l, left ? 0.0f : 2.0f);
     };
   }
-  BadSwitch(option, "的声道模式无效：" + m);
+  BadSwitch(option, messages::Message(messages::Id::LameBadMode, {m}));
 }
 
 LameStep Emphasis(const std::string& option, const std::string& e) {
   if (e == "n") return [](lame_t l) { lame_set_emphasis(l, 0); };
   if (e == "5") return [](lame_t l) { lame_set_emphasis(l, 1); };
   if (e == "c") return [](lame_t l) { lame_set_emphasis(l, 3); };
-  BadSwitch(option, "的加重方式无效：" + e);
+  BadSwitch(option, messages::Message(messages::Id::LameBadEmphasis, {e}));
 }
 
 LameStep Preset(const std::string& option, const std::string& name, std::optional<std::string> next) {
@@ -119,7 +119,7 @@ LameStep Preset(const std::string& option, const std::string& name, std::optiona
     const int preset = static_cast<int>(abr);
     return [preset](lame_t l) { lame_set_preset(l, preset); };
   }
-  BadSwitch(option, "的预设名无效：" + name);
+  BadSwitch(option, messages::Message(messages::Id::LameBadPreset, {name}));
 }
 
 // Every switch of the LAME program, by name, without its dashes' meaning:
@@ -174,7 +174,7 @@ const std::map<std::string, Switch>& Switches() {
          if (v == "mmx") which = MMX;
          else if (v == "3dnow") which = AMD_3DNOW;
          else if (v == "sse") which = SSE;
-         else BadSwitch(o, "的指令集无效：" + v);
+         else BadSwitch(o, messages::Message(messages::Id::LameBadCpu, {v}));
          return [which](lame_t l) { lame_set_asm_optimizations(l, which, 0); };
        })},
       // Channels.
@@ -224,7 +224,7 @@ const std::map<std::string, Switch>& Switches() {
        })},
       {"--resample", Valued([](const std::string& o, const std::string& v) -> LameStep {
          const int hz = FrequencyHz(o, v, 48000);
-         if (hz < 8000) BadSwitch(o, "的数值无效：" + v);
+         if (hz < 8000) BadSwitch(o, messages::Message(messages::Id::LameBadValue, {v}));
          return [hz](lame_t l) { lame_set_out_samplerate(l, hz); };
        })},
       // Presets.
@@ -362,13 +362,13 @@ class Words {
 
 std::string ValueOf(const std::string& option, std::optional<std::string> attached, Words& words) {
   if (attached) return *attached;
-  if (words.Done()) BadSwitch(option, "缺少数值");
+  if (words.Done()) BadSwitch(option, messages::Id::LameMissingValue);
   return words.Take();
 }
 
 const Switch& Find(const std::string& option) {
   const auto it = Switches().find(option);
-  if (it == Switches().end()) BadSwitch(option, "是未知的选项");
+  if (it == Switches().end()) BadSwitch(option, messages::Id::LameUnknownOption);
   return it->second;
 }
 
@@ -379,7 +379,7 @@ std::vector<LameStep> ParseLameSwitches(const std::string& text) {
   Words words(text);
   while (!words.Done()) {
     const std::string word = words.Take();
-    if (word.size() < 2 || word[0] != '-') BadSwitch(word, "不是开关（开关以 \"-\" 开头）");
+    if (word.size() < 2 || word[0] != '-') BadSwitch(word, messages::Id::LameNotASwitch);
     if (word[1] == '-') {
       // "--name" or "--name=value".
       const std::size_t eq = word.find('=');
@@ -388,7 +388,7 @@ std::vector<LameStep> ParseLameSwitches(const std::string& text) {
       if (eq != std::string::npos) attached = word.substr(eq + 1);
       const Switch& s = Find(option);
       if (s.arity == Arity::None) {
-        if (attached) BadSwitch(option, "不带数值");
+        if (attached) BadSwitch(option, messages::Id::LameTakesNoValue);
         steps.push_back(s.make(option, ""));
       } else if (option == "--preset" || option == "--alt-preset") {
         std::string name = ValueOf(option, attached, words);

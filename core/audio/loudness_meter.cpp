@@ -37,10 +37,10 @@ struct LoudnessMeter::State {
 };
 
 LoudnessMeter::LoudnessMeter(int32_t rate, int32_t channels, bool truePeak) : state_(std::make_unique<State>()) {
-  if (rate <= 0 || channels <= 0) throw AudioError("响度测量: 采样格式无效");
+  if (rate <= 0 || channels <= 0) throw AudioError(messages::Id::LoudnessFormatInvalid);
   const int modes = truePeak ? Modes | EBUR128_MODE_TRUE_PEAK : Modes;
   state_->handle = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate), modes);
-  if (!state_->handle) throw AudioError("响度测量: 内存不足");
+  if (!state_->handle) throw AudioError(messages::Id::LoudnessOutOfMemory);
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -57,7 +57,7 @@ void LoudnessMeter::Add(const float* interleaved, int64_t frames) {
     const int64_t count = std::min(FeedFrames, frames - start);
     if (ebur128_add_frames_float(state_->handle, interleaved + start * channels, static_cast<size_t>(count)) !=
         EBUR128_SUCCESS)
-      throw AudioError("响度测量失败");
+      throw AudioError(messages::Id::LoudnessFailed);
   }
 }
 
@@ -72,7 +72,7 @@ LoudnessFigures LoudnessMeter::Album(const std::vector<const LoudnessMeter*>& me
     return figures;
   }
   if (ebur128_loudness_global_multiple(handles.data(), handles.size(), &figures.integrated) != EBUR128_SUCCESS)
-    throw AudioError("响度测量失败");
+    throw AudioError(messages::Id::LoudnessFailed);
   if (ebur128_loudness_range_multiple(handles.data(), handles.size(), &figures.range) != EBUR128_SUCCESS)
     figures.range = 0;
   // The library reports the loudness of silence as -HUGE_VAL already; a
@@ -100,7 +100,7 @@ LoudnessMeter MeterFile(IAudioFile2& reader, const std::string& path) {
       meter.Add(block);
       frames += block.Frames();
     }
-    if (frames == 0) Fail(path, "源文件中没有可读取的音频");
+    if (frames == 0) Fail(path, messages::Id::NoReadableAudio);
     reader.Close();
     return meter;
   } catch (...) {

@@ -54,7 +54,7 @@ class Mp3Sink : public SampleSink {
       stream_ = StreamInfo(lame_.get());
     }
     file_.reset(fopen(target.path.c_str(), "wb"));
-    if (!file_) Fail(name_, std::string("无法创建输出文件（") + std::strerror(errno) + "）");
+    if (!file_) Fail(name_, messages::WithCause(messages::Id::CannotCreateOutputFile, std::strerror(errno)));
     // Room for the Info frame, filled in at the end.
     if (own_tag_) {
       const std::vector<unsigned char> room(static_cast<std::size_t>(InfoFrameSize(stream_)), 0);
@@ -77,7 +77,7 @@ class Mp3Sink : public SampleSink {
                                                                   static_cast<int>(buffer_.size()))
                       : lame_encode_buffer_ieee_float(lame_.get(), chunk, chunk, n, buffer_.data(),
                                                       static_cast<int>(buffer_.size()));
-      if (bytes < 0) Fail(name_, "MP3 编码失败（LAME 错误 " + std::to_string(bytes) + "）");
+      if (bytes < 0) Fail(name_, messages::Message(messages::Id::Mp3EncodingFailed, {std::to_string(bytes)}));
       Put(buffer_.data(), bytes);
     }
   }
@@ -85,23 +85,23 @@ class Mp3Sink : public SampleSink {
   void Finish() override {
     Reserve(0);
     int bytes = lame_encode_flush(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size()));
-    if (bytes < 0) Fail(name_, "MP3 编码失败（LAME 错误 " + std::to_string(bytes) + "）");
+    if (bytes < 0) Fail(name_, messages::Message(messages::Id::Mp3EncodingFailed, {std::to_string(bytes)}));
     Put(buffer_.data(), bytes);
     if (own_tag_) {
       const std::vector<unsigned char> frame =
           BuildInfoFrame(stream_, static_cast<uint32_t>(lame_get_frameNum(lame_.get())), audio_bytes_, audio_crc_,
                          lame_get_encoder_delay(lame_.get()), lame_get_encoder_padding(lame_.get()));
-      if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, "无法写入 MP3 信息帧");
+      if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, messages::Id::CannotWriteMp3InfoFrame);
       Put(frame.data(), static_cast<int>(frame.size()));
     } else if (lame_get_bWriteVbrTag(lame_.get())) {
       // The tag frame LAME reserved at the start now gets its final content.
       std::size_t size = lame_get_lametag_frame(lame_.get(), buffer_.data(), buffer_.size());
       if (size > 0 && size <= buffer_.size()) {
-        if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, "无法写入 MP3 信息帧");
+        if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, messages::Id::CannotWriteMp3InfoFrame);
         Put(buffer_.data(), static_cast<int>(size));
       }
     }
-    if (fclose(file_.release()) != 0) Fail(name_, std::string("无法完成输出文件（") + std::strerror(errno) + "）");
+    if (fclose(file_.release()) != 0) Fail(name_, messages::WithCause(messages::Id::CannotFinishOutputFile, std::strerror(errno)));
   }
 
  private:
@@ -135,7 +135,7 @@ class Mp3Sink : public SampleSink {
 
   LamePtr Configure(const TAudioFile2LameEnc& settings, int inRate, int channels, int outRate) {
     LamePtr l(lame_init());
-    if (!l) Fail(name_, "无法初始化 MP3 编码器");
+    if (!l) Fail(name_, messages::Id::CannotInitMp3Encoder);
     // LAME's own console messages stay quiet: a failure is reported by its
     // result code, in the program's words.
     lame_set_errorf(l.get(), Quiet);
@@ -147,7 +147,7 @@ class Mp3Sink : public SampleSink {
     settings.ApplyTo(l.get());
     if (channels == 1) lame_set_mode(l.get(), MONO);
     if (outRate > 0) lame_set_out_samplerate(l.get(), outRate);
-    if (lame_init_params(l.get()) < 0) Fail(name_, "MP3 编码器不接受这些设置（码率、采样率或声道组合无效）");
+    if (lame_init_params(l.get()) < 0) Fail(name_, messages::Id::Mp3SettingsRefused);
     return l;
   }
 
@@ -160,7 +160,7 @@ class Mp3Sink : public SampleSink {
   void Put(const unsigned char* data, int bytes) {
     if (bytes <= 0) return;
     if (fwrite(data, 1, static_cast<std::size_t>(bytes), file_.get()) != static_cast<std::size_t>(bytes))
-      Fail(name_, std::string("写入失败（") + std::strerror(errno) + "）");
+      Fail(name_, messages::WithCause(messages::Id::WriteFailed, std::strerror(errno)));
     if (!own_tag_) return;
     audio_bytes_ += static_cast<uint32_t>(bytes);
     audio_crc_ = Crc16(audio_crc_, data, static_cast<std::size_t>(bytes));
@@ -187,7 +187,7 @@ std::unique_ptr<SampleSink> OpenMp3Sink(const SinkTarget& target, const OutputSe
   const TAudioFile2LameEnc* lame = &defaults;
   if (settings.lame) {
     lame = dynamic_cast<const TAudioFile2LameEnc*>(settings.lame);
-    if (!lame) Fail(target.name, "MP3 编码器设置对象无效");
+    if (!lame) Fail(target.name, messages::Id::Mp3SettingsObjectInvalid);
   }
   return std::make_unique<Mp3Sink>(target, *lame);
 }

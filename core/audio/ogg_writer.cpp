@@ -77,7 +77,7 @@ class OggSink : public SampleSink {
     channels_ = s.ogg_channels > 0 ? s.ogg_channels : target.input_channels;
     InitEncoder(s);
     file_.reset(fopen(target.path.c_str(), "wb"));
-    if (!file_) Fail(name_, std::string("无法创建输出文件（") + std::strerror(errno) + "）");
+    if (!file_) Fail(name_, messages::WithCause(messages::Id::CannotCreateOutputFile, std::strerror(errno)));
     WriteHeaders();
   }
 
@@ -101,7 +101,7 @@ class OggSink : public SampleSink {
     Drain();
     ogg_page page;
     while (ogg_stream_flush(&v_.stream, &page) != 0) PutPage(page);
-    if (fclose(file_.release()) != 0) Fail(name_, std::string("无法完成输出文件（") + std::strerror(errno) + "）");
+    if (fclose(file_.release()) != 0) Fail(name_, messages::WithCause(messages::Id::CannotFinishOutputFile, std::strerror(errno)));
   }
 
  private:
@@ -122,26 +122,27 @@ class OggSink : public SampleSink {
   // maximum, or an average bit rate; rates in kbit/s.
   void InitEncoder(const OutputSettings& s) {
     int r;
-    std::string what;
+    messages::Message what{std::string()};
     if (s.ogg_quality >= 0) {
       float q = static_cast<float>(std::clamp(s.ogg_quality, 0, 1000)) / 1000.0f;
       r = vorbis_encode_init_vbr(&v_.info, channels_, rate_, q);
-      what = "质量 " + std::to_string(s.ogg_quality);
+      what = messages::Message(messages::Id::OggQuality, {std::to_string(s.ogg_quality)});
     } else {
       auto bps = [](int kbps) { return kbps > 0 ? static_cast<long>(kbps) * 1000 : -1L; };
       long nominal = bps(s.ogg_bitrate);
       long minimum = bps(s.ogg_minimum), maximum = bps(s.ogg_maximum);
-      if (nominal < 0 && minimum < 0 && maximum < 0) Fail(name_, "OGG 码率无效");
+      if (nominal < 0 && minimum < 0 && maximum < 0) Fail(name_, messages::Id::OggBitrateInvalid);
       ClampManagedRates(nominal, minimum, maximum);
       r = vorbis_encode_init(&v_.info, channels_, rate_, maximum, nominal, minimum);
-      what = "码率 " + std::to_string(s.ogg_bitrate) + " kbit/s";
+      what = messages::Message(messages::Id::OggBitrate, {std::to_string(s.ogg_bitrate)});
       if (minimum > 0 || maximum > 0)
-        what += "（" + std::to_string(s.ogg_minimum) + "–" + std::to_string(s.ogg_maximum) + " kbit/s）";
+        what = messages::WithCause(std::move(what), std::to_string(s.ogg_minimum) + "–" +
+                                                       std::to_string(s.ogg_maximum) + " kbit/s");
     }
     if (r != 0)
-      Fail(name_, "Vorbis 编码器不支持这个组合：" + std::to_string(rate_) + " Hz、" + std::to_string(channels_) +
-                      " 声道、" + what);
-    if (vorbis_analysis_init(&v_.dsp, &v_.info) != 0) Fail(name_, "无法初始化 Vorbis 编码器");
+      Fail(name_, messages::Message(messages::Id::VorbisCombinationRefused,
+                                    {std::to_string(rate_), std::to_string(channels_), what}));
+    if (vorbis_analysis_init(&v_.dsp, &v_.info) != 0) Fail(name_, messages::Id::CannotInitVorbisEncoder);
     v_.has_dsp = true;
     vorbis_block_init(&v_.dsp, &v_.block);
     v_.has_block = true;
@@ -179,7 +180,7 @@ class OggSink : public SampleSink {
             static_cast<std::size_t>(page.header_len) ||
         fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), file_.get()) !=
             static_cast<std::size_t>(page.body_len))
-      Fail(name_, std::string("写入失败（") + std::strerror(errno) + "）");
+      Fail(name_, messages::WithCause(messages::Id::WriteFailed, std::strerror(errno)));
   }
 
   std::string name_;

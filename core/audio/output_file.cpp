@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 
 OutputFile::OutputFile(const std::string& name) : name_(name) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(name, ec))) Fail(name, "文件已存在，不会覆盖");
+  if (fs::exists(fs::symlink_status(name, ec))) Fail(name, messages::Id::FileExists);
   fs::path target(name);
   fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  if (!fs::is_directory(folder, ec)) Fail(name, "输出文件夹不存在");
+  if (!fs::is_directory(folder, ec)) Fail(name, messages::Id::OutputFolderMissing);
   std::string hidden = ".";
   hidden += target.filename().string();
   hidden += ".XXXXXX";
@@ -29,7 +29,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   int fd = mkstemp(buffer.data());
-  if (fd < 0) Fail(name, std::string("无法创建输出文件（") + std::strerror(errno) + "）");
+  if (fd < 0) Fail(name, messages::WithCause(messages::Id::CannotCreateOutputFile, std::strerror(errno)));
   close(fd);
   temp_ = buffer.data();
 }
@@ -45,11 +45,11 @@ void OutputFile::Commit() {
     unlink(temp_.c_str());
   } else {
     int err = errno;
-    if (err == EEXIST) Fail(name_, "文件已存在，不会覆盖");
+    if (err == EEXIST) Fail(name_, messages::Id::FileExists);
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(name_, ec))) Fail(name_, "文件已存在，不会覆盖");
+    if (fs::exists(fs::symlink_status(name_, ec))) Fail(name_, messages::Id::FileExists);
     if (rename(temp_.c_str(), name_.c_str()) != 0)
-      Fail(name_, std::string("无法完成输出文件（") + std::strerror(errno) + "）");
+      Fail(name_, messages::WithCause(messages::Id::CannotFinishOutputFile, std::strerror(errno)));
   }
   committed_ = true;
   // mkstemp gave the file mode 0600; an output gets the usual mode.

@@ -10,9 +10,9 @@ SndfileSink::SndfileSink(const SinkTarget& target, int rate, int channels, int f
   info.samplerate = rate;
   info.channels = channels;
   info.format = format;
-  if (!sf_format_check(&info)) Fail(name_, "不支持的采样格式");
+  if (!sf_format_check(&info)) Fail(name_, messages::Id::UnsupportedSampleFormat);
   file_.reset(sf_open(target.path.c_str(), SFM_WRITE, &info));
-  if (!file_) Fail(name_, std::string("无法创建输出文件（") + sf_strerror(nullptr) + "）");
+  if (!file_) Fail(name_, messages::WithCause(messages::Id::CannotCreateOutputFile, sf_strerror(nullptr)));
   // Samples beyond full scale are clipped instead of wrapping round.
   sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // An RF64 file that stays below 4 GiB is closed as an ordinary WAV.
@@ -40,7 +40,7 @@ void SndfileSink::WriteFrames(const float* samples, int64_t frames) {
   // than asked is the failure. Its VOX encoder only logs a short write of the
   // system, so the file's error state is checked as well.
   if (sf_writef_float(file_.get(), samples, frames) < frames || sf_error(file_.get()) != SF_ERR_NO_ERROR)
-    Fail(name_, std::string("写入失败（") + sf_strerror(file_.get()) + "）");
+    Fail(name_, messages::WithCause(messages::Id::WriteFailed, sf_strerror(file_.get())));
 }
 
 void SndfileSink::Finish() {
@@ -49,9 +49,9 @@ void SndfileSink::Finish() {
   has_held_ = false;
   sf_write_sync(file_.get());
   if (sf_error(file_.get()) != SF_ERR_NO_ERROR)
-    Fail(name_, std::string("写入失败（") + sf_strerror(file_.get()) + "）");
+    Fail(name_, messages::WithCause(messages::Id::WriteFailed, sf_strerror(file_.get())));
   int r = sf_close(file_.release());
-  if (r != 0) Fail(name_, std::string("无法完成输出文件（") + sf_error_number(r) + "）");
+  if (r != 0) Fail(name_, messages::WithCause(messages::Id::CannotFinishOutputFile, sf_error_number(r)));
 }
 
 }  // namespace tonvara::audio

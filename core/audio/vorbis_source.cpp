@@ -51,7 +51,7 @@ class VorbisSource : public SampleSource {
       int link = 0;
       const long n = ov_read_float(&file_, &pcm, kChunkFrames, &link);
       if (n == OV_HOLE) continue;  // a damaged or missing page: go on after it
-      if (n < 0) Fail(path_, "解码失败（Ogg Vorbis 数据损坏）");
+      if (n < 0) Fail(path_, messages::Message(messages::Id::WithCause, {messages::Id::DecodingFailed, messages::Id::DamagedVorbisData}));
       if (n == 0) return false;
       Interleave(pcm, n, out);
       return true;

@@ -15,15 +15,15 @@ class VoxSource : public SampleSource {
  public:
   VoxSource(const std::string& path, int rate) : rate_(rate) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) Fail(path, "不是文件或不存在");
-    if (std::filesystem::file_size(path, ec) == 0) Fail(path, "文件是空的");
-    if (rate <= 0) Fail(path, "VOX 采样率无效");
+    if (!std::filesystem::is_regular_file(path, ec)) Fail(path, messages::Id::NotAFile);
+    if (std::filesystem::file_size(path, ec) == 0) Fail(path, messages::Id::FileEmpty);
+    if (rate <= 0) Fail(path, messages::Id::VoxRateInvalid);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM;
     file_.reset(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file_) Fail(path, std::string("无法读取 VOX 文件（") + sf_strerror(nullptr) + "）");
+    if (!file_) Fail(path, messages::WithCause(messages::Id::CannotReadVox, sf_strerror(nullptr)));
     frames_ = info.frames;
   }
 

@@ -5,7 +5,7 @@
 namespace tonvara::audio {
 
 std::unique_ptr<SampleSink> OpenVoxSink(const SinkTarget& target, const OutputSettings& settings) {
-  if (settings.vox_rate <= 0) Fail(target.name, "VOX 采样率无效");
+  if (settings.vox_rate <= 0) Fail(target.name, messages::Id::VoxRateInvalid);
   return std::make_unique<SndfileSink>(target, settings.vox_rate, 1, SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM);
 }
 

@@ -17,7 +17,7 @@ std::unique_ptr<SampleSink> OpenWavSink(const SinkTarget& target, const OutputSe
     case 16: subtype = SF_FORMAT_PCM_16; break;
     case 24: subtype = SF_FORMAT_PCM_24; break;
     case 32: subtype = SF_FORMAT_PCM_32; break;
-    default: Fail(target.name, "WAV 采样位数应为 8、16、24 或 32");
+    default: Fail(target.name, messages::Id::WavBitsInvalid);
   }
   return std::make_unique<SndfileSink>(target, rate, channels, SF_FORMAT_RF64 | subtype);
 }

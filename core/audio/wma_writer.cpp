@@ -60,45 +60,45 @@ class WmaSink : public SampleSink {
     pending_.assign(static_cast<std::size_t>(frame_size_) * channels_, 0.0f);
     SendFrame(pending_.data(), frame_size_);
     pending_.clear();
-    Check(avcodec_send_frame(codec_.get(), nullptr), "WMA 编码失败");
+    Check(avcodec_send_frame(codec_.get(), nullptr), messages::Id::WmaEncodingFailed);
     ReceivePackets();
-    Check(av_write_trailer(format_.get()), "无法完成 WMA 文件");
-    Check(avio_closep(&format_->pb), "无法完成输出文件");
+    Check(av_write_trailer(format_.get()), messages::Id::CannotFinishWmaFile);
+    Check(avio_closep(&format_->pb), messages::Id::CannotFinishOutputFile);
   }
 
  private:
-  void Check(int r, const char* what) {
-    if (r < 0) Fail(name_, std::string(what) + "（" + AvErrorText(r) + "）");
+  void Check(int r, messages::Id what) {
+    if (r < 0) Fail(name_, messages::WithCause(what, AvErrorText(r)));
   }
 
   void OpenEncoder(const WmaProfile& profile) {
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
-    if (!encoder) Fail(name_, "FFmpeg 中没有 WMA 编码器");
+    if (!encoder) Fail(name_, messages::Id::NoWmaEncoder);
     codec_.reset(avcodec_alloc_context3(encoder));
-    if (!codec_) Fail(name_, "内存不足");
+    if (!codec_) Fail(name_, messages::Id::OutOfMemory);
     codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec_->sample_rate = rate_;
     av_channel_layout_default(&codec_->ch_layout, channels_);
     codec_->bit_rate = static_cast<int64_t>(profile.kbps) * 1000;
     codec_->time_base = AVRational{1, rate_};
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // ASF keeps the codec setup in its header
-    Check(avcodec_open2(codec_.get(), encoder, nullptr), "无法打开 WMA 编码器");
+    Check(avcodec_open2(codec_.get(), encoder, nullptr), messages::Id::CannotOpenWmaEncoder);
     frame_size_ = codec_->frame_size > 0 ? codec_->frame_size : kDefaultFrameSize;
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
-    if (!frame_ || !packet_) Fail(name_, "内存不足");
+    if (!frame_ || !packet_) Fail(name_, messages::Id::OutOfMemory);
   }
 
   void OpenContainer(const std::string& path) {
     AVFormatContext* raw = nullptr;
-    Check(avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str()), "无法创建 ASF 容器");
+    Check(avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str()), messages::Id::CannotCreateAsfContainer);
     format_.reset(raw);
     stream_ = avformat_new_stream(format_.get(), nullptr);
-    if (!stream_) Fail(name_, "内存不足");
-    Check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()), "无法创建 ASF 容器");
+    if (!stream_) Fail(name_, messages::Id::OutOfMemory);
+    Check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()), messages::Id::CannotCreateAsfContainer);
     stream_->time_base = codec_->time_base;
-    Check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "无法创建输出文件");
-    Check(avformat_write_header(format_.get(), nullptr), "无法写入 ASF 文件头");
+    Check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), messages::Id::CannotCreateOutputFile);
+    Check(avformat_write_header(format_.get(), nullptr), messages::Id::CannotWriteAsfHeader);
   }
 
   // One frame of interleaved samples, split into planes, stamped with the
@@ -107,8 +107,8 @@ class WmaSink : public SampleSink {
     frame_->nb_samples = frames;
     frame_->format = codec_->sample_fmt;
     frame_->sample_rate = rate_;
-    Check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout), "内存不足");
-    Check(av_frame_get_buffer(frame_.get(), 0), "内存不足");
+    Check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout), messages::Id::OutOfMemory);
+    Check(av_frame_get_buffer(frame_.get(), 0), messages::Id::OutOfMemory);
     for (int c = 0; c < channels_; ++c) {
       float* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
       for (int f = 0; f < frames; ++f) plane[f] = samples[f * channels_ + c];
@@ -117,7 +117,7 @@ class WmaSink : public SampleSink {
     next_pts_ += frames;
     int r = avcodec_send_frame(codec_.get(), frame_.get());
     av_frame_unref(frame_.get());
-    Check(r, "WMA 编码失败");
+    Check(r, messages::Id::WmaEncodingFailed);
     ReceivePackets();
   }
 
@@ -125,10 +125,10 @@ class WmaSink : public SampleSink {
     while (true) {
       int r = avcodec_receive_packet(codec_.get(), packet_.get());
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-      Check(r, "WMA 编码失败");
+      Check(r, messages::Id::WmaEncodingFailed);
       av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
-      Check(av_interleaved_write_frame(format_.get(), packet_.get()), "写入失败");
+      Check(av_interleaved_write_frame(format_.get(), packet_.get()), messages::Id::WriteFailed);
     }
   }
 
@@ -149,7 +149,7 @@ class WmaSink : public SampleSink {
 
 std::unique_ptr<SampleSink> OpenWmaSink(const SinkTarget& target, const OutputSettings& settings) {
   const WmaProfile* profile = FindWmaProfile(settings.wma_profile);
-  if (!profile) Fail(target.name, "WMA 格式编号无效：" + std::to_string(settings.wma_profile));
+  if (!profile) Fail(target.name, messages::Message(messages::Id::WmaProfileInvalid, {std::to_string(settings.wma_profile)}));
   return std::make_unique<WmaSink>(target, *profile);
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* UnsupportedSuffix = " 此文件不被支持.";
 
 uint64_t FileSize(const std::string& path) {
   std::error_code ec;
@@ -61,7 +60,9 @@ int32_t VoxReadRate(const TSettingsStore* store) {
   return lists::VoxReadRates[static_cast<std::size_t>(index)];
 }
 
-std::string UnsupportedFileText(const std::string& path) { return FileNameOf(path) + UnsupportedSuffix; }
+messages::Message UnsupportedFileText(const std::string& path) {
+  return messages::Message(messages::Id::UnsupportedFile, {FileNameOf(path)});
+}
 
 void SortLikeFileManager(QStringList& names) {
   QCollator collator(QLocale(QLocale::Chinese, QLocale::China));

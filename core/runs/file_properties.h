@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/messages/messages.h"
+
 class IAudioFile2;
 class TSettingsStore;
 
@@ -31,7 +33,7 @@ std::optional<TFileProperties> ReadFileProperties(IAudioFile2& reader, int32_t v
 int32_t VoxReadRate(const TSettingsStore* store);
 
 // The file name followed by " 此文件不被支持.".
-std::string UnsupportedFileText(const std::string& path);
+messages::Message UnsupportedFileText(const std::string& path);
 
 // Sorts file and folder names the way a file manager lists them: letter
 // case ignored, runs of digits compared as numbers ("track 2" before

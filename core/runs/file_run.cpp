@@ -1,5 +1,5 @@
 #include "core/runs/file_run.h"
-#include "core/messages.h"
+#include "core/messages/messages.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* RemovedText = " 已被移除.";
-
 // Clears the guard however the run ends.
 class ActiveRun {
  public:
@@ -31,21 +29,21 @@ class ActiveRun {
 };
 
 // Makes the folder when it is missing; the error text when it cannot.
-std::optional<std::string> MakeFolder(const std::string& folder) {
+std::optional<messages::Message> MakeFolder(const std::string& folder) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return std::nullopt;
   fs::create_directories(folder, ec);
   if (fs::is_directory(folder)) return std::nullopt;
-  std::string text = "无法创建输出目录: " + folder;
-  if (ec) text.append("\n").append(ec.message());
+  messages::Message text(messages::Id::CannotCreateOutputFolder, {folder});
+  if (ec) return messages::Message(messages::Id::NextLine, {text, ec.message()});
   return text;
 }
 
 }  // namespace
 
-std::string status::DoneWithClipping(int64_t clipped) {
-  if (clipped <= 0) return Done;
-  return std::string(Done) + " (已削波 " + std::to_string(clipped) + " 个采样)";
+messages::Message status::DoneWithClipping(int64_t clipped) {
+  if (clipped <= 0) return messages::Id::StatusDone;
+  return messages::Message(messages::Id::StatusDoneClipped, {std::to_string(clipped)});
 }
 
 bool status::IsDone(const std::string& text) { return text.rfind(Done, 0) == 0; }
@@ -54,7 +52,7 @@ void TFileRun::Run() {
   IRunHost& host = ctx_.host;
   TMainState& state = ctx_.state;
   if (host.RowCount() == 0) {
-    host.ShowInfo(messages::AddFilesFirst);
+    host.ShowInfo(messages::Id::AddFilesFirst);
     return;
   }
   if (state.Busy || state.Adding || ctx_.runActive) return;
@@ -82,14 +80,14 @@ bool TFileRun::Configure() {
   // Only the formats that carry tags are measured for them.
   replayGain_ = ctx_.state.ReplayGain && (extension_ == ".mp3" || extension_ == ".ogg" || extension_ == ".wma");
   if (extension_.empty()) {
-    ctx_.host.ShowError("未知的输出格式: " + std::to_string(format_));
+    ctx_.host.ShowError(messages::Message(messages::Id::UnknownOutputFormat, {std::to_string(format_)}));
     return false;
   }
   try {
     ConfigureOutputFormat(format_, ctx_.store, ctx_.writer, ctx_.encoder, ctx_.host.CommandLineText());
     if (ctx_.writer.IsOpen()) ctx_.writer.Close();
   } catch (const std::exception& e) {
-    ctx_.host.ShowError(std::string("输出格式设置有误: ") + e.what());
+    ctx_.host.ShowError(messages::Message(messages::Id::BadOutputFormatSettings, {messages::MessageOf(e)}));
     return false;
   }
   return true;
@@ -120,13 +118,13 @@ void TFileRun::RunRows() {
     const std::string source = host.RowPath(row);
     std::error_code ec;
     if (!fs::exists(source, ec)) {
-      host.ShowInfo(source + RemovedText);
+      host.ShowInfo(messages::Message(messages::Id::Removed, {source}));
       continue;
     }
     // A folder removed during the run is made again, as at the start.
     if (const auto cause = MakeFolder(folder_)) {
-      host.ShowError(source + " 转换失败:\n" + *cause);
-      host.SetRowStatus(row, status::Failed);
+      host.ShowError(messages::Message(messages::Id::ConversionFailed, {source, *cause}));
+      host.SetRowStatus(row, messages::Id::StatusFailed);
       continue;
     }
     // A caption with nothing usable for a name ("." or "///") gives the
@@ -136,12 +134,11 @@ void TFileRun::RunRows() {
     const auto output = ctx_.outputPath ? ctx_.outputPath(row, folder_, OutputPrefix(), caption, extension_)
                                         : FreeOutputPath(folder_, OutputPrefix(), caption, extension_);
     if (!output) {
-      host.ShowError(source + ": 输出目录 " + folder_ + " 中 " + OutputPrefix() + caption +
-                     " 的输出文件名及其 100 个编号名称都已存在, 此文件未转换.");
-      host.SetRowStatus(row, status::Failed);
+      host.ShowError(messages::Message(messages::Id::NoFreeOutputName, {source, folder_, OutputPrefix() + caption}));
+      host.SetRowStatus(row, messages::Id::StatusFailed);
       continue;
     }
-    host.SetRowStatus(row, status::Converting);
+    host.SetRowStatus(row, messages::Id::StatusConverting);
     ConvertRow(row, source, *output);
   }
 }
@@ -180,7 +177,7 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
       TransferTags(output, record);
     }
   } catch (const std::exception& e) {
-    FailRow(row, source, output, outputFinished, e.what());
+    FailRow(row, source, output, outputFinished, messages::MessageOf(e));
     return;
   }
   ctx_.host.ShowProgress(0);
@@ -191,7 +188,7 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
 // One error box naming the file and the cause; the row's output, unfinished
 // or finished without its tags, is removed; the run goes on.
 void TFileRun::FailRow(int row, const std::string& source, const std::string& output, bool outputFinished,
-                       const std::string& cause) {
+                       const messages::Message& cause) {
   // Disabling discards an unfinished output instead of finishing it.
   ctx_.writer.SetEnabled(false);
   ctx_.writer.SetEnabled(true);
@@ -202,15 +199,15 @@ void TFileRun::FailRow(int row, const std::string& source, const std::string& ou
     fs::remove(output, ec);
   }
   ctx_.host.ShowProgress(0);
-  ctx_.host.ShowError(source + " 转换失败:\n" + cause);
-  ctx_.host.SetRowStatus(row, status::Failed);
+  ctx_.host.ShowError(messages::Message(messages::Id::ConversionFailed, {source, cause}));
+  ctx_.host.SetRowStatus(row, messages::Id::StatusFailed);
 }
 
 void TFileRun::WriteAlbumReplayGain() {
-  const std::vector<std::string> problems = ownAlbumTags_.WriteAlbumValues();
+  const std::vector<messages::Message> problems = ownAlbumTags_.WriteAlbumValues();
   if (problems.empty()) return;
-  std::string text = "无法写入专辑增益:";
-  for (const std::string& problem : problems) text += "\n" + problem;
+  messages::Message text = messages::Id::CannotWriteAlbumGain;
+  for (const messages::Message& problem : problems) text = messages::Message(messages::Id::NextLine, {text, problem});
   ctx_.host.ShowError(text);
 }
 

@@ -10,27 +10,30 @@
 #include <string>
 
 #include "core/audio/loudness_meter.h"
+#include "core/messages/messages.h"
 #include "core/runs/replay_gain_step.h"
 #include "core/runs/run_host.h"
 
+// The statuses of a row, in Chinese as the window's list shows them.
 namespace status {
-inline constexpr const char* Converting = "正在转换";
-inline constexpr const char* Done = "完成";
+constexpr const char* ChineseText(messages::Id id) { return messages::Text(id, messages::Language::Chinese).data(); }
+inline constexpr const char* Converting = ChineseText(messages::Id::StatusConverting);
+inline constexpr const char* Done = ChineseText(messages::Id::StatusDone);
 // A loudness-normalized copy whose gain stopped at the true-peak ceiling.
-inline constexpr const char* DoneAtCeiling = "完成 (受真峰值上限限制)";
-inline constexpr const char* Failed = "失败";
+inline constexpr const char* DoneAtCeiling = ChineseText(messages::Id::StatusDoneAtCeiling);
+inline constexpr const char* Failed = ChineseText(messages::Id::StatusFailed);
 
 // "完成", or for an output some of whose samples had to be clipped (damaged
 // or over-loud sources), "完成" followed by how many.
-std::string DoneWithClipping(int64_t clipped);
-// True for every status DoneWithClipping gives.
+messages::Message DoneWithClipping(int64_t clipped);
+// True for the Chinese text of every status DoneWithClipping gives.
 bool IsDone(const std::string& text);
 }  // namespace status
 
 // The cause for a source that gives no samples at all: it was cut short or
 // damaged after it was added. Its row fails, as an empty output would look
 // like a finished one.
-inline constexpr const char* NoReadableAudioText = "源文件中没有可读取的音频 (文件可能已被截断或损坏)";
+inline constexpr messages::Id NoReadableAudioText = messages::Id::NoReadableAudioCause;
 
 class TFileRun {
  public:
@@ -51,7 +54,7 @@ class TFileRun {
   // Moves the open reader's samples to the open writer; throws on failure.
   virtual void TransferSamples() = 0;
   // The status of a row whose output is finished.
-  virtual std::string DoneStatus() const { return status::Done; }
+  virtual messages::Message DoneStatus() const { return messages::Id::StatusDone; }
   // Called after the output folder is ready and before the first row;
   // false ends the run (a stop).
   virtual bool PrepareRows() { return true; }
@@ -75,7 +78,7 @@ class TFileRun {
   void RunRows();
   void ConvertRow(int row, const std::string& source, const std::string& output);
   void FailRow(int row, const std::string& source, const std::string& output, bool outputFinished,
-               const std::string& cause);
+               const messages::Message& cause);
   void Finish();
 
   void WriteAlbumReplayGain();

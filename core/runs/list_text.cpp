@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/messages/messages.h"
+
 std::string CleanName(std::string_view text) {
   static constexpr std::string_view Forbidden = "*?|:/\\<>\"";
   std::string out;
@@ -33,6 +35,8 @@ std::string SizeText(uint64_t bytes) {
   return buf;
 }
 
-std::string ChannelText(int32_t channels) { return channels == 1 ? " 单声" : " 立体声"; }
+std::string ChannelText(int32_t channels) {
+  return messages::Chinese(channels == 1 ? messages::Id::ListMono : messages::Id::ListStereo);
+}
 
 std::string RateText(int32_t rate) { return std::to_string(rate) + " Hz"; }

@@ -66,8 +66,8 @@ void TThreadNormalize::Execute() {
     Body();
   } catch (const std::exception& e) {
     // Ends the row as failed instead of leaving the run waiting.
-    error_ = e.what();
-    if (error_.empty()) error_ = "规范化失败";
+    error_ = messages::MessageOf(e);
+    if (error_->Chinese().empty()) error_ = messages::Id::NormalizationFailed;
     status_.running = false;
   }
   {
@@ -167,10 +167,10 @@ void TNormalizationRun::RunWorker() {
   worker_->Start();
   WaitForWorker();
   ctx_.host.SetTimer1(false);
-  const std::string error = worker_->Error();
-  if (!error.empty()) {
+  const std::optional<messages::Message> error = worker_->Error();
+  if (error) {
     worker_.reset();
-    throw AudioError(error);
+    throw AudioError(*error);
   }
 }
 
@@ -216,7 +216,9 @@ std::optional<tonvara::audio::LoudnessMeter> TNormalizationRun::MeasureRow(int r
 
 TNormalizeTarget TNormalizationRun::Target() const { return NormalizationTarget(ctx_.state); }
 
-std::string TNormalizationRun::DoneStatus() const { return limited_ ? status::DoneAtCeiling : status::Done; }
+messages::Message TNormalizationRun::DoneStatus() const {
+  return limited_ ? messages::Id::StatusDoneAtCeiling : messages::Id::StatusDone;
+}
 
 // Handles messages until the worker has ended. Once the run is stopped,
 // clicks and keys wait until then, so no preview or new run can reach the

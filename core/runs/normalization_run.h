@@ -65,7 +65,7 @@ class TThreadNormalize {
   void WaitForEnd(int milliseconds);
   // The cause when a call of the worker failed; empty otherwise. Read after
   // the worker has ended.
-  const std::string& Error() const { return error_; }
+  const std::optional<messages::Message>& Error() const { return error_; }
   // The gain the copy got; read after the worker has ended.
   const TNormalizeGain& Gain() const { return gain_; }
 
@@ -93,7 +93,7 @@ class TThreadNormalize {
   std::atomic<bool> ended_{false};
   std::mutex endMutex_;
   std::condition_variable endSignal_;
-  std::string error_;
+  std::optional<messages::Message> error_;
   std::thread thread_;
 };
 
@@ -122,7 +122,7 @@ class TNormalizationRun : public TFileRun {
   std::string OutputPrefix() const override { return "Nor_"; }
   void ResetRunProgress() override { status_.progress = 0; }
   void TransferSamples() override;
-  std::string DoneStatus() const override;
+  messages::Message DoneStatus() const override;
   // For a gain over the whole list: every row is measured first.
   bool PrepareRows() override;
 

@@ -36,13 +36,13 @@ void TAlbumTags::Clear() {
   entries_.clear();
 }
 
-std::vector<std::string> TAlbumTags::WriteAlbumValues() {
+std::vector<messages::Message> TAlbumTags::WriteAlbumValues() {
   std::vector<Entry> entries;
   {
     std::lock_guard lock(mutex_);
     entries.swap(entries_);
   }
-  std::vector<std::string> problems;
+  std::vector<messages::Message> problems;
   if (entries.empty()) return problems;
   std::vector<const LoudnessMeter*> meters;
   for (const Entry& e : entries) meters.push_back(&e.meter);
@@ -54,7 +54,7 @@ std::vector<std::string> TAlbumTags::WriteAlbumValues() {
     try {
       TransferTags(e.output, e.record, &values);
     } catch (const std::exception& error) {
-      problems.push_back(error.what());
+      problems.push_back(messages::MessageOf(error));
     }
   }
   return problems;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/messages/messages.h"
+
 #include "tags/audio_file_info.h"
 #include "core/audio/loudness_meter.h"
 #include "tags/replay_gain.h"
@@ -28,7 +30,7 @@ class TAlbumTags {
   // Rewrites every output's tags with the album values added; one message
   // per output that could not be rewritten (that output keeps its track
   // values). Empties the collection.
-  std::vector<std::string> WriteAlbumValues();
+  std::vector<messages::Message> WriteAlbumValues();
 
  private:
   struct Entry {

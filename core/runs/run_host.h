@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/messages/messages.h"
 #include "core/runs/main_state.h"
 #include "core/runs/normalization_gain.h"
 #include "tags/audio_file_info.h"
@@ -30,13 +31,14 @@ class IRunHost {
   virtual int RowCount() const = 0;
   virtual std::string RowCaption(int row) const = 0;
   virtual std::string RowPath(int row) const = 0;
-  virtual void SetRowStatus(int row, const std::string& status) = 0;
+  virtual void SetRowStatus(int row, const messages::Message& status) = 0;
   // The row's tag record; an empty one when the row has none.
   virtual AudioFileinfo RowRecord(int row) const = 0;
 
-  // An information box with an OK button; the standard error box.
-  virtual void ShowInfo(const std::string& text) = 0;
-  virtual void ShowError(const std::string& text) = 0;
+  // An information box with an OK button; the standard error box. The
+  // front end shows texts in its own language (the window in Chinese).
+  virtual void ShowInfo(const messages::Message& text) = 0;
+  virtual void ShowError(const messages::Message& text) = 0;
 
   // Progress of the current file, 0..10000; shown as 0 while not busy.
   virtual void ShowProgress(int32_t value) = 0;

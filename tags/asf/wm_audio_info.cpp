@@ -171,7 +171,7 @@ bool ReadWideChars(std::FILE* stream, std::size_t n, std::u16string& text) {
 WMATagData ReadWMATags(const std::string& fileName) {
   // A file that cannot be read is an error, not a file without tags.
   std::string error;
-  if (!tags::OpenForReading(fileName, &error)) throw TagError("Cannot open " + fileName + ": " + error);
+  if (!tags::OpenForReading(fileName, &error)) throw TagError(messages::Message(messages::Id::TagCannotOpen, {fileName, error}));
   WMATagData local{};
   if (ReadWithSdk(fileName, local)) return local;
   local = WMATagData{};
@@ -181,7 +181,7 @@ WMATagData ReadWMATags(const std::string& fileName) {
 
 void WriteWMATags(const std::string& fileName, WMATagData tag,
                   const std::vector<std::pair<std::string, std::string>>& extra) {
-  static constexpr const char* CannotRewrite = "无法改写 ASF 文件头";
+  static constexpr messages::Id CannotRewrite = messages::Id::CannotRewriteAsfHeader;
   std::unique_ptr<asf::InfoObject> info;
   if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) throw TagError(CannotRewrite);
   std::vector<std::pair<std::u16string, std::string>> texts = {

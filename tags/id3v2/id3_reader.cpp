@@ -400,7 +400,7 @@ ID3StructV2 ReadID3Tag(const std::string& fileName) {
   ID3StructV2 tag;
   std::string error;
   tags::FilePtr f = tags::OpenForReading(fileName, &error);
-  if (!f) throw TagError("Cannot open " + fileName + ": " + error);
+  if (!f) throw TagError(messages::Message(messages::Id::TagCannotOpen, {fileName, error}));
   const std::int64_t fileSize = tags::FileLength(f.get());
   Found found;
   ReadVersion2(f.get(), fileSize, found);

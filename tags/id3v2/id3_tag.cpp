@@ -85,7 +85,7 @@ std::string BuildID3Tag(const ID3StructV2& tag, const ID3UserTexts& userTexts) {
     appendFrame(ID3FrameIds[i].id, EncodedText(tag.*ID3FrameIds[i].field, i == kCommentIndex));
   for (const auto& [description, value] : userTexts) appendFrame("TXXX", UserTextData(description, value));
   frames += std::string(kPaddingSize, '\0');
-  if (frames.size() > kMaxSyncSafe) throw TagError("ID3 tag too large");
+  if (frames.size() > kMaxSyncSafe) throw TagError(messages::Id::Id3TagTooLarge);
   std::string out("ID3\x03\x00\x00", 6);
   AppendSyncSafe(out, static_cast<std::uint32_t>(frames.size()));
   return out + frames;
@@ -94,17 +94,17 @@ std::string BuildID3Tag(const ID3StructV2& tag, const ID3UserTexts& userTexts) {
 void WriteID3Tag(const std::string& fileName, ID3StructV2 tag, const ID3UserTexts& userTexts) {
   std::string error;
   tags::FilePtr in = tags::OpenForReading(fileName, &error);
-  if (!in) throw TagError("Cannot open " + fileName + ": " + error);
+  if (!in) throw TagError(messages::Message(messages::Id::TagCannotOpen, {fileName, error}));
   const std::string newTag = BuildID3Tag(tag, userTexts);
   const std::int64_t audioStart = ExistingTagSize(in.get(), tags::FileLength(in.get()));
 
   tags::ReplacementFile out(fileName);
-  if (!out.Open(&error)) throw TagError("Cannot write tag to " + fileName + ": " + error);
+  if (!out.Open(&error)) throw TagError(messages::Message(messages::Id::TagCannotWriteTo, {fileName, error}));
   const bool copied = std::fwrite(newTag.data(), 1, newTag.size(), out.Stream()) == newTag.size() &&
                       fseeko(in.get(), audioStart, SEEK_SET) == 0 && tags::CopyRest(in.get(), out.Stream());
   if (!copied) {
     error = std::strerror(errno ? errno : EIO);
-    throw TagError("Cannot write tag to " + fileName + ": " + error);
+    throw TagError(messages::Message(messages::Id::TagCannotWriteTo, {fileName, error}));
   }
-  if (!out.Commit(&error)) throw TagError("Cannot write tag to " + fileName + ": " + error);
+  if (!out.Commit(&error)) throw TagError(messages::Message(messages::Id::TagCannotWriteTo, {fileName, error}));
 }

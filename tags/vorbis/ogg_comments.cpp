@@ -64,7 +64,7 @@ std::string ErrorText(const vcedit_state* state) {
 tags::FilePtr OpenSource(const std::string& fileName) {
   std::string error;
   tags::FilePtr f = tags::OpenForReading(fileName, &error);
-  if (!f) throw TagError("Cannot open " + fileName + ": " + error);
+  if (!f) throw TagError(messages::Message(messages::Id::TagCannotOpen, {fileName, error}));
   return f;
 }
 
@@ -72,7 +72,7 @@ tags::FilePtr OpenSource(const std::string& fileName) {
 StatePtr OpenStream(const std::string& fileName, std::FILE* source) {
   StatePtr state(vcedit_new_state());
   if (vcedit_open_callbacks(state.get(), source, StreamRead, StreamWrite) != 0) {
-    throw TagError("Cannot open " + fileName + ": " + ErrorText(state.get()));
+    throw TagError(messages::Message(messages::Id::TagCannotOpen, {fileName, ErrorText(state.get())}));
   }
   return state;
 }
@@ -160,14 +160,15 @@ void WriteOggComments(const std::string& fileName, OGGTag tag, const OggExtraCom
 
   std::string error;
   tags::ReplacementFile out(fileName);
-  if (!out.Open(&error)) throw TagError("Cannot write comments: " + error);
+  if (!out.Open(&error)) throw TagError(messages::Message(messages::Id::CannotWriteCommentsCause, {error}));
   errno = 0;
   if (vcedit_write(state.get(), out.Stream()) != 0) {
     // A refused write of the system (a full disk) is named by its cause.
     const int err = errno;
     error = std::ferror(out.Stream()) && err != 0 ? std::strerror(err) : ErrorText(state.get());
-    throw TagError(error.empty() ? std::string("Cannot write comments") : "Cannot write comments: " + error);
+    throw TagError(error.empty() ? messages::Message(messages::Id::CannotWriteComments)
+                                  : messages::Message(messages::Id::CannotWriteCommentsCause, {error}));
   }
   source.reset();
-  if (!out.Commit(&error)) throw TagError("Cannot write comments: " + error);
+  if (!out.Commit(&error)) throw TagError(messages::Message(messages::Id::CannotWriteCommentsCause, {error}));
 }

@@ -429,6 +429,43 @@ TEST_F(CliTest, MessagesAndProgressLinesFollowTheLocale) {
   EXPECT_NE(r.err.find("[1/1] 完成: " + a + " -> " + mp3), std::string::npos) << r.err;
 }
 
+// Under an English locale no message of the runs, the audio component or
+// the tag library reaches the user in Chinese.
+TEST_F(CliTest, EnglishLocalePrintsNoChinese) {
+  const std::string a = SineSource("src/a.wav", 0.3);
+  const std::string damaged = (dir / "src" / "damaged.mp3").string();
+  WriteFileBytes(damaged, std::string(4096, '\x5a'));
+  const std::string damagedOgg = (dir / "src" / "damaged.ogg").string();
+  WriteFileBytes(damagedOgg, "OggS" + std::string(200, '\x01'));
+  const std::string notAFolder = (dir / "plain-file").string();
+  WriteFileBytes(notAFolder, "x");
+  const std::string missing = (dir / "src" / "missing.wav").string();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"convert", "-f", "mp3", "-o", Out(), missing, a}, "missing.wav: no such file or folder."},
+      {{"convert", "-f", "mp3", "-o", Out(), damaged, a}, "damaged.mp3: this file is not supported."},
+      {{"convert", "-f", "wav", "-o", notAFolder, a}, "Cannot create the output folder: " + notAFolder},
+      {{"tags", damagedOgg}, damagedOgg + ": Cannot open " + damagedOgg + ": "},
+      {{"convert", "--fade-in", "abc", a}, "invalid value for --fade-in"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Cli(c.args, {.lang = "en_US.UTF-8"});
+    EXPECT_NE(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    const QString err = QString::fromStdString(r.err);
+    for (const QChar ch : err) {
+      const char16_t u = ch.unicode();
+      const bool chinese = (u >= 0x3000 && u <= 0x303F) || (u >= 0x4E00 && u <= 0x9FFF) ||
+                           (u >= 0xFF00 && u <= 0xFFEF) || u == 0x201C || u == 0x201D;
+      ASSERT_FALSE(chinese) << r.err;
+    }
+  }
+}
+
 // A stop (SIGTERM, or Ctrl+C on a terminal) ends the running file and
 // removes its cut-short output; no further file starts.
 TEST_F(CliTest, AStopLeavesNoOutputThatLooksFinished) {

@@ -38,10 +38,10 @@ class FakeRunHost : public IRunHost {
   int RowCount() const override { return static_cast<int>(rows.size()); }
   std::string RowCaption(int row) const override { return rows.at(row).caption; }
   std::string RowPath(int row) const override { return rows.at(row).path; }
-  void SetRowStatus(int row, const std::string& status) override { rows.at(row).status = status; }
+  void SetRowStatus(int row, const messages::Message& status) override { rows.at(row).status = status.Chinese(); }
   AudioFileinfo RowRecord(int row) const override { return rows.at(row).record; }
-  void ShowInfo(const std::string& text) override { infos.push_back(text); }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInfo(const messages::Message& text) override { infos.push_back(text.Chinese()); }
+  void ShowError(const messages::Message& text) override { errors.push_back(text.Chinese()); }
   void ShowProgress(int32_t value) override { progress.push_back(state_.Busy ? std::min(value, 10000) : 0); }
   void ResetProgressAfterRun() override {
     ShowProgress(0);

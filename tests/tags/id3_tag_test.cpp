@@ -94,7 +94,9 @@ TEST(Id3Write, MissingFileRaisesAndCreatesNothing) {
     WriteID3Tag(dir / "none.mp3", ID3StructV2{});
     FAIL() << "no error raised";
   } catch (const TagError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot open " + (dir / "none.mp3").string() + ": ", 0), 0u) << e.what();
+    EXPECT_EQ(e.message().In(messages::Language::English).rfind("Cannot open " + (dir / "none.mp3").string() + ": ", 0),
+              0u)
+        << e.what();
   }
   EXPECT_TRUE(tagtest::FolderEntries(dir.Path()).empty());
 }

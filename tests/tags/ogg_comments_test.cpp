@@ -241,7 +241,7 @@ TEST(OggErrors, NonOggAndMissingFilesRaiseCannotOpenAndChangeNothing) {
       tag = ReadOggComments(name);
       ADD_FAILURE() << "no error for " << name;
     } catch (const TagError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Cannot open " + name + ": ", 0), 0u) << e.what();
+      EXPECT_EQ(e.message().In(messages::Language::English).rfind("Cannot open " + name + ": ", 0), 0u) << e.what();
     }
     EXPECT_EQ(tag.Title, "kept");
     EXPECT_THROW(WriteOggComments(name, tag), TagError);

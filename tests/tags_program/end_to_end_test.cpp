@@ -95,14 +95,14 @@ class ListRunHost : public IRunHost {
   int RowCount() const override { return lv_.topLevelItemCount(); }
   std::string RowCaption(int row) const override { return Cell(row, Tfm_main::ColTitle); }
   std::string RowPath(int row) const override { return Cell(row, Tfm_main::ColPath); }
-  void SetRowStatus(int row, const std::string& status) override {
-    lv_.topLevelItem(row)->setText(Tfm_main::ColStatus, QString::fromStdString(status));
+  void SetRowStatus(int row, const messages::Message& status) override {
+    lv_.topLevelItem(row)->setText(Tfm_main::ColStatus, QString::fromStdString(status.Chinese()));
   }
   AudioFileinfo RowRecord(int row) const override {
     return static_cast<std::size_t>(row) < state_.FileInfos.size() ? state_.FileInfos[row] : AudioFileinfo{};
   }
-  void ShowInfo(const std::string& text) override { boxes.push_back(text); }
-  void ShowError(const std::string& text) override { boxes.push_back(text); }
+  void ShowInfo(const messages::Message& text) override { boxes.push_back(text.Chinese()); }
+  void ShowError(const messages::Message& text) override { boxes.push_back(text.Chinese()); }
   void ShowProgress(int32_t) override {}
   void ResetProgressAfterRun() override { state_.Busy = false; }
   void ProcessMessages(bool) override {
