@@ -153,7 +153,7 @@ std::optional<LoudnessMeter> MeasureFile(const std::string& path, int32_t voxRat
     if (stop) worker->RequestTermination();
     worker->WaitForEnd(TNormalizationRun::PollMilliseconds);
   }
-  if (stop || !worker->Error().empty() || !worker->Meter()) return std::nullopt;
+  if (stop || worker->Error() || !worker->Meter()) return std::nullopt;
   return std::move(worker->Meter());
 }
 
