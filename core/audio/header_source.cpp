@@ -32,7 +32,7 @@ class HeaderSource : public SampleSource {
     if (!decoder_) {
       auto decoder = OpenFfmpegSource(path_);
       if (decoder->Rate() != length_.rate || decoder->Channels() != length_.channels)
-        Fail(path_, "文件头所述的格式与解码器读到的不同（文件可能已损坏）");
+        Fail(path_, messages::Id::HeaderFormatMismatch);
       decoder_ = std::move(decoder);
     }
     return *decoder_;

@@ -75,6 +75,8 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
     {SourceChanged, "源文件在读取期间被更改", "the source was changed while it was read"},
     {NoSourceOpen, "没有打开的源文件", "no source file is open"},
     {CannotReadAgain, "此音频对象不能再次读取文件", "this audio object cannot read the file again"},
+    {HeaderFormatMismatch, "文件头所述的格式与解码器读到的不同（文件可能已损坏）",
+     "the format the header states differs from what the decoder reads (the file may be damaged)"},
 
     {AudioObjectDisabled, "音频对象未启用", "the audio object is not enabled"},
     {AudioObjectBusy, "音频对象仍打开着另一个文件，请先关闭", "the audio object still has another file open"},

@@ -63,6 +63,7 @@ enum class Id {
   SourceChanged,
   NoSourceOpen,
   CannotReadAgain,
+  HeaderFormatMismatch,
 
   // Audio component: the audio object and writing.
   AudioObjectDisabled,
