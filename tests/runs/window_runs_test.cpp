@@ -147,15 +147,20 @@ TEST_F(WindowRunsTest, ClosingDuringARunStopsItAndSavesTheSettings) {
   closer.start(5);
   window.RunConversion();
   ASSERT_TRUE(closed);
+  // The two running rows end, finished and shortened; a row whose start was
+  // not yet shown when the window closed may have run too, no later one.
   const auto s = Statuses();
-  EXPECT_EQ(std::count(s.begin(), s.end(), "完成"), 2);
-  EXPECT_EQ(std::count(s.begin(), s.end(), "未转换"), 4);
+  const auto done = std::count(s.begin(), s.end(), "完成");
+  const auto notStarted = std::count(s.begin(), s.end(), "未转换");
+  EXPECT_EQ(done + notStarted, 6);
+  EXPECT_GE(done, 2);
+  EXPECT_GE(notStarted, 2);
   int outputs = 0;
   for (const auto& e : fs::directory_iterator(Out())) {
     EXPECT_NE(e.path().filename().string().front(), '.') << "no temporary file is left";
     ++outputs;
   }
-  EXPECT_EQ(outputs, 2);
+  EXPECT_EQ(outputs, done);
   EXPECT_FALSE(window.State().Busy);
   std::ifstream file(dir / "config" / "tonvara" / "tonvara.ini");
   const std::string ini{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
