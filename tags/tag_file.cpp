@@ -1,5 +1,7 @@
 #include "tags/tag_file.h"
 
+#include <cstdint>
+
 #include "tags/asf/wm_audio_info.h"
 #include "tags/id3v2/id3_tag.h"
 #include "tags/toolkit/file_extension.h"
@@ -19,6 +21,7 @@ FileTags Mp3Tags(const std::string& path) {
   t.Record.Genre = tag.Genre;
   t.Record.Comment = tag.Comment;
   t.Track = tag.Track;
+  t.Record.Track = t.Track;
   return t;
 }
 
@@ -32,6 +35,7 @@ FileTags OggTags(const std::string& path) {
   t.Record.Genre = tag.Genre;
   t.Record.Comment = tag.Comment;
   t.Track = tag.TrackNumber;
+  t.Record.Track = t.Track;
   return t;
 }
 
@@ -45,6 +49,7 @@ FileTags WmaTags(const std::string& path) {
   t.Record.Genre = WMAFieldText(tag.Genre);
   t.Record.Comment = WMAFieldText(tag.Description);
   t.Track = tag.Track == 0 ? std::string() : std::to_string(tag.Track);
+  t.Record.Track = t.Track;
   return t;
 }
 
@@ -55,7 +60,20 @@ void WriteMp3(const std::string& path, const AudioFileinfo& record) {
   tag.Album = record.Album;
   tag.Year = record.Year;
   tag.Genre = record.Genre;
+  tag.Comment = record.Comment;
+  tag.Track = record.Track;
   WriteID3Tag(path, tag);
+}
+
+// The track number of "3" or "3/12"; 0 when there is none that fits.
+std::uint16_t LeadingNumber(const std::string& track) {
+  unsigned value = 0;
+  for (char c : track) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFF) return 0;
+  }
+  return static_cast<std::uint16_t>(value);
 }
 
 void WriteWma(const std::string& path, const AudioFileinfo& record) {
@@ -65,6 +83,8 @@ void WriteWma(const std::string& path, const AudioFileinfo& record) {
   SetWMAField(tag.Album, record.Album);
   SetWMAField(tag.Year, record.Year);
   SetWMAField(tag.Genre, record.Genre);
+  SetWMAField(tag.Description, record.Comment);
+  tag.Track = LeadingNumber(record.Track);
   WriteWMATags(path, tag);
 }
 
@@ -75,6 +95,8 @@ void WriteOgg(const std::string& path, const AudioFileinfo& record) {
   tag.Album = record.Album;
   tag.Date = record.Year;
   tag.Genre = record.Genre;
+  tag.Comment = record.Comment;
+  tag.TrackNumber = record.Track;
   WriteOggComments(path, tag);
 }
 

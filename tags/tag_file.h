@@ -26,8 +26,8 @@ struct FileTags {
 // the file.
 std::optional<FileTags> ReadTagFile(const std::string& path);
 
-// Writes the record's title, artist, album, year and genre into the file
-// (its comment and duration stay behind). A file whose extension names no
+// Writes the record's title, artist, album, year, genre, comment and track
+// into the file (its duration stays behind). A file whose extension names no
 // format with tags is left alone. Raises TagError with the cause when the
 // tags cannot be written; the file is then left as it was.
 void WriteTagFile(const std::string& path, const AudioFileinfo& record);

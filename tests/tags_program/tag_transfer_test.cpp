@@ -41,13 +41,14 @@ AudioFileinfo ChineseRecord() {
   r.Album = "叶惠美";
   r.Year = "2003";
   r.Genre = "流行";
-  r.Comment = "不应写入的评论";
+  r.Comment = "一首好歌";
+  r.Track = "7";
   r.Duration = 269000;
   return r;
 }
 
 // What our reader for the extension finds, in the record's terms;
-// `extra` collects what must stay empty (comment, track).
+// `extra` collects the comment and the track.
 AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
   AudioFileinfo r;
   const std::string ext = tags::LowerExtension(path);
@@ -87,7 +88,7 @@ TEST(TagTransfer, Mp3OggAndWmaOutputsCarryTheRowsTagsAsFfmpegReadsThem) {
     EXPECT_EQ(back.Album, "叶惠美");
     EXPECT_EQ(back.Year, "2003");
     EXPECT_EQ(back.Genre, "流行");
-    EXPECT_EQ(extra, "") << "comment and track are never carried over";
+    EXPECT_EQ(extra, "一首好歌7") << "comment and track are carried over";
 
     auto tags = tagtest::ProbeTags(path);
     EXPECT_EQ(tags["title"], "晴天");
