@@ -69,6 +69,10 @@ grep -qE -- '-dev( |$)' <<<"$depend_names" && fail "Depends names a development 
 appstreamcli validate --explain --no-net "$stage/usr/share/metainfo/$app_id.metainfo.xml" || fail "appstreamcli validate"
 appstreamcli validate-tree --no-net "$stage" || fail "appstreamcli validate-tree"
 desktop-file-validate "$stage/usr/share/applications/$app_id.desktop" || fail "desktop-file-validate"
+# The file types the desktop entry opens are the ones the software centre shows.
+entry_types=$(sed -n 's/^MimeType=//p' "$stage/usr/share/applications/$app_id.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+meta_types=$(sed -nE 's|.*<mediatype>(.*)</mediatype>.*|\1|p' "$stage/usr/share/metainfo/$app_id.metainfo.xml" | sort)
+[[ -z $entry_types || $entry_types == "$meta_types" ]] || fail "the desktop entry opens \"$(echo $entry_types)\", the metainfo lists \"$(echo $meta_types)\""
 for page in tonvara tonvara-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man $page: $warnings"
