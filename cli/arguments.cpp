@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/runs/main_state.h"
+#include "core/settings/fixed_lists.h"
 #include "cli/messages.h"
 
 namespace cli {
@@ -33,6 +34,40 @@ int32_t Integer(const std::string& option, const std::string& text, int32_t min,
   return value;
 }
 
+double Decimal(const std::string& option, const std::string& text, double min, double max) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value >= min && value <= max))
+    Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ",
+         "\"" + text + "\" (" + std::to_string(static_cast<int>(min)) + ".." + std::to_string(static_cast<int>(max)) +
+             ")");
+  return value;
+}
+
+std::optional<int32_t> NormalizeModeOf(const std::string& text) {
+  const std::string word = Lower(text);
+  if (word == "peak") return 0;
+  if (word == "loudness") return 1;
+  return std::nullopt;
+}
+
+// An empty folder name would fall back to the stored output folder without
+// a word; the user meant a folder, so it is refused.
+std::string OutputFolder(const std::string& option, const std::string& text) {
+  if (text.empty()) Fail("选项 " + option + " 的输出文件夹为空", "empty output folder for " + option);
+  return text;
+}
+
+// A rate of the VOX read-rate list, in Hz.
+int32_t VoxRate(const std::string& option, const std::string& text) {
+  std::string choices;
+  for (int32_t rate : lists::VoxReadRates) {
+    if (text == std::to_string(rate)) return rate;
+    choices += (choices.empty() ? "" : "|") + std::to_string(rate);
+  }
+  Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ", "\"" + text + "\" (" + choices + ")");
+}
+
 int32_t FormatIndex(const std::string& text) {
   static const std::map<std::string, int32_t> formats = {
       {"mp3", FormatMp3}, {"wav", FormatWav}, {"wma", FormatWma}, {"ogg", FormatOgg}, {"vox", FormatVox}};
@@ -55,8 +90,9 @@ const std::map<std::string, Setter>& ValueOptions() {
   static const std::map<std::string, Setter> options = {
       {"-f", [](Arguments& a, const std::string&, const std::string& v) { a.convert.format = FormatIndex(v); }},
       {"--format", [](Arguments& a, const std::string&, const std::string& v) { a.convert.format = FormatIndex(v); }},
-      {"-o", [](Arguments& a, const std::string&, const std::string& v) { a.convert.outputDir = v; }},
-      {"--output", [](Arguments& a, const std::string&, const std::string& v) { a.convert.outputDir = v; }},
+      {"-o", [](Arguments& a, const std::string& o, const std::string& v) { a.convert.outputDir = OutputFolder(o, v); }},
+      {"--output",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.outputDir = OutputFolder(o, v); }},
       {"--fade-in",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.fadeIn = Integer(o, v, 0, MaxFadeSeconds); }},
       {"--fade-out",
@@ -70,11 +106,23 @@ const std::map<std::string, Setter>& ValueOptions() {
       {"--jobs",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.jobs = Integer(o, v, 1, MaxJobs); }},
       {"--config", [](Arguments& a, const std::string&, const std::string& v) { a.convert.configFile = v; }},
+      {"--target",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.target = Integer(o, v, -40, -5); }},
+      {"--true-peak",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.truePeak = Decimal(o, v, -9, 0); }},
+      {"--normalize",
+       [](Arguments& a, const std::string& o, const std::string& v) {
+         a.convert.normalize = true;
+         a.convert.normalizeMode = NormalizeModeOf(v);
+         if (!a.convert.normalizeMode)
+           Fail("选项 " + o + " 的值无效: ", "invalid value for " + o + ": ", "\"" + v + "\" (peak|loudness)");
+       }},
+      {"--vox-rate", [](Arguments& a, const std::string& o, const std::string& v) { a.voxRate = VoxRate(o, v); }},
   };
   return options;
 }
 
-bool ConvertOnly(const std::string& option) { return option != "--config"; }
+bool ConvertOnly(const std::string& option) { return option != "--config" && option != "--vox-rate"; }
 
 class Parser {
  public:
@@ -119,9 +167,27 @@ class Parser {
       args_.json = true;
       return;
     }
+    if (word == "--loudness") {
+      if (args_.command != Command::Info) Fail("只有 info 命令有选项 ", "only info has the option ", word);
+      args_.loudness = true;
+      return;
+    }
     if (word == "--normalize") {
+      // The mode may follow as its own word: "--normalize loudness".
       RequireConvert(word);
       args_.convert.normalize = true;
+      if (next_ < words_.size()) {
+        if (const auto mode = NormalizeModeOf(words_[next_])) {
+          args_.convert.normalizeMode = mode;
+          ++next_;
+        }
+      }
+      return;
+    }
+    if (word == "--album-gain" || word == "--replaygain" || word == "--no-replaygain") {
+      RequireConvert(word);
+      if (word == "--album-gain") args_.convert.albumGain = true;
+      else args_.convert.replayGain = word == "--replaygain";
       return;
     }
     ValueOption(word);

@@ -22,6 +22,11 @@ struct ConvertOptions {
   std::optional<int32_t> format;  // output format index
   std::string outputDir;
   bool normalize = false;
+  std::optional<int32_t> normalizeMode;  // 0 peak, 1 loudness; unset: the settings file's
+  std::optional<int32_t> target;         // LUFS
+  std::optional<double> truePeak;        // dBTP
+  bool albumGain = false;                // one normalization gain, and album ReplayGain, for all files
+  std::optional<bool> replayGain;        // ReplayGain tags in the outputs
   std::optional<int32_t> fadeIn;   // seconds; 0 switches the fade off
   std::optional<int32_t> fadeOut;
   std::optional<std::string> title, artist, album, year, genre;
@@ -32,8 +37,10 @@ struct ConvertOptions {
 struct Arguments {
   Command command = Command::Help;
   bool json = false;
+  bool loudness = false;  // info: the loudness figures of each file and of all together
   ConvertOptions convert;
   std::vector<std::string> inputs;  // files and folders, in the order given
+  int32_t voxRate = 0;  // Hz VOX sources are read at; 0 for the stored rate
 };
 
 // Parses the words after the program name. Options may come before, between

@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "core/runs/main_settings.h"
 #include "cli/file_set.h"
 #include "cli/job_scheduler.h"
+#include "cli/loudness_survey.h"
 #include "cli/messages.h"
 #include "cli/progress_view.h"
 #include "cli/stop_signals.h"
+#include "core/audio/wma_profiles.h"
 #include "core/settings/settings_store.h"
 
 namespace cli {
@@ -32,6 +35,13 @@ TMainState MainState(const ConvertOptions& options, const TSettingsStore& store)
   if (options.format) state.OutputFormat = *options.format;
   ApplyFade(options.fadeIn, state.FadeIn, state.FadeInTime);
   ApplyFade(options.fadeOut, state.FadeOut, state.FadeOutTime);
+  if (options.normalizeMode) state.NorMode = *options.normalizeMode;
+  // A target or a ceiling given without a mode asks for the loudness mode.
+  else if (options.target || options.truePeak) state.NorMode = 1;
+  if (options.target) state.NorTarget = *options.target;
+  if (options.truePeak) state.NorTruePeak = *options.truePeak;
+  if (options.albumGain) state.NorAlbum = true;
+  if (options.replayGain) state.ReplayGain = *options.replayGain;
   return state;
 }
 
@@ -48,6 +58,17 @@ void ApplyTagOptions(const ConvertOptions& options, std::vector<ListedFile>& fil
   }
 }
 
+// A WMA entry that cannot be made as the list names it is said before the
+// run starts, in the words the settings dialog shows beside the list.
+void SayWmaEncoding(const TMainState& state, const TSettingsStore& store) {
+  if (state.OutputFormat != FormatWma) return;
+  const tonvara::audio::WmaProfile* profile = tonvara::audio::FindWmaProfile(store.ReadInt(keys::WmaFormat) + 1);
+  if (!profile || tonvara::audio::WmaProfileAsListed(*profile)) return;
+  const std::string text = ChineseMessages() ? tonvara::audio::WmaEncodingText(*profile)
+                                             : tonvara::audio::WmaEncodingText(*profile, true);
+  std::fprintf(stderr, "tonvara-cli: %s\n", text.c_str());
+}
+
 int Workers(int requested) {
   if (requested > 0) return requested;
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -57,7 +78,7 @@ int Workers(int requested) {
 
 int RunConvert(const Arguments& args, const TSettingsStore& store) {
   const ConvertOptions& options = args.convert;
-  FileSet set = ListFiles(args.inputs, store, PrintProblem);
+  FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
   if (set.files.empty()) {
     PrintProblem("请添加文件!");
     return 1;
@@ -66,9 +87,18 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
 
   JobSetup setup;
   setup.state = MainState(options, store);
+  SayWmaEncoding(setup.state, store);
   setup.settingsFile = store.FileName();
   setup.outputDir = options.outputDir;
+  setup.voxReadRate = args.voxRate;
   setup.normalize = options.normalize;
+  if (setup.normalize && setup.state.NorAlbum) {
+    // One gain for all: every file is measured before the first is written.
+    const LoudnessReport report = MeasureAll(set.files, store, args.voxRate);
+    setup.albumGain = report.album ? GainFor(NormalizationTarget(setup.state), *report.album) : TNormalizeGain{};
+  }
+  TAlbumTags albumTags;
+  if (setup.state.ReplayGain) setup.albumTags = &albumTags;
 
   JobScheduler* schedulerRef = nullptr;
   ProgressView view(set.files, isatty(STDERR_FILENO) == 1,
@@ -79,10 +109,17 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
     StopSignals signals([&scheduler] { scheduler.Stop(); });
     scheduler.Run(Workers(options.jobs), [&view] { view.Refresh(); }, RefreshMs);
   }
+  int albumProblems = 0;
+  if (!scheduler.Stopped()) {
+    for (const std::string& problem : albumTags.WriteAlbumValues()) {
+      PrintProblem("无法写入专辑增益:\n" + problem);
+      ++albumProblems;
+    }
+  }
   view.Finish(set.refused);
 
   if (scheduler.Stopped()) return StoppedStatus;
-  return view.Failed() > 0 || set.refused > 0 ? 1 : 0;
+  return view.Failed() > 0 || set.refused > 0 || albumProblems > 0 ? 1 : 0;
 }
 
 }  // namespace cli

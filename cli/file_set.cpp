@@ -47,10 +47,10 @@ std::vector<std::string> ExpandArguments(const std::vector<std::string>& argumen
   return paths;
 }
 
-FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store,
+FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
                   const std::function<void(const std::string&)>& report) {
   FileSet set;
-  const int32_t voxRate = VoxReadRate(&store);
+  if (voxRate <= 0) voxRate = VoxReadRate(&store);
   // The tag step and the property step of every file, on all cores; the
   // results (and the reports of refused files) keep the arguments' order.
   TParallelReading reading(

@@ -29,8 +29,9 @@ struct FileSet {
 };
 
 // `report` receives one message (in Chinese, as the window shows it) per
-// refused file.
-FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store,
+// refused file. VOX sources are read at `voxRate` Hz, or at the stored read
+// rate when it is 0.
+FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
                   const std::function<void(const std::string&)>& report);
 
 // The arguments as paths: folders give their audio entries in name order

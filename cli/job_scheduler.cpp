@@ -137,6 +137,9 @@ JobResult JobScheduler::RunJob(std::size_t job) {
   JobResult result;
   TRunContext context{state, store, reader, writer, encoder, transform, host};
   context.outputDir = setup_.outputDir;
+  context.albumTags = setup_.albumTags;
+  context.albumGain = setup_.albumGain;
+  context.voxReadRate = setup_.voxReadRate;
   context.outputPath = [&](int, const std::string& folder, std::string_view prefix, std::string_view caption,
                            std::string_view extension) {
     auto path = ChooseOutputPath(job, folder, prefix, caption, extension);
@@ -167,7 +170,10 @@ JobResult JobScheduler::RunJob(std::size_t job) {
       std::filesystem::remove(result.output, ec);
     }
   } else {
-    result.outcome = host.status == status::Done ? JobOutcome::Done : JobOutcome::Failed;
+    const bool atCeiling = host.status == status::DoneAtCeiling;
+    if (atCeiling) observer_.JobMessage(job, files_[job].path + ": 增益受真峰值上限限制, 未达到目标响度.");
+    result.outcome = status::IsDone(host.status) ? JobOutcome::Done : JobOutcome::Failed;
+    if (result.outcome == JobOutcome::Done) result.clipped = writer.ClippedSamples();
   }
   return result;
 }

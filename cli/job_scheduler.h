@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/runs/main_state.h"
+#include "core/runs/normalization_gain.h"
+#include "core/runs/replay_gain_step.h"
 #include "cli/file_set.h"
 
 namespace cli {
@@ -27,7 +29,13 @@ struct JobSetup {
   TMainState state;                    // format, fades and target level
   std::filesystem::path settingsFile;  // read by every run, never written
   std::string outputDir;               // empty: the stored "Format"/"Dir"
+  int32_t voxReadRate = 0;             // Hz VOX sources are read at; 0: the stored rate
   bool normalize = false;
+  // The album's normalization gain, measured before the first file; unset
+  // for a gain per file.
+  std::optional<TNormalizeGain> albumGain;
+  // Where outputs with ReplayGain tags go for their album values.
+  TAlbumTags* albumTags = nullptr;
 };
 
 enum class JobOutcome { Done, Failed, Stopped };
@@ -35,6 +43,7 @@ enum class JobOutcome { Done, Failed, Stopped };
 struct JobResult {
   JobOutcome outcome = JobOutcome::Failed;
   std::string output;  // the output path, when the file got one
+  int64_t clipped = 0;  // samples clipped on their way to the encoder
 };
 
 // Told about each file from the worker that runs it; implementations lock.

@@ -21,7 +21,7 @@ std::string_view MessageLocale() {
 // English. Applied in this order, so a longer phrase comes before a phrase
 // it contains; whatever is left over stays as it was (paths, numbers and the
 // libraries' own English).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 66> Phrases{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 73> Phrases{{
     // Runs and file list.
     {" 不存在.", ": no such file or folder."},
     {" 此文件不被支持.", ": this file is not supported."},
@@ -36,6 +36,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 66> Phrases{
      ", the output name and its 100 numbered names all exist; this file was not converted."},
     {" 中 ", ", "},
     {"规范化失败", "normalization failed"},
+    {": 增益受真峰值上限限制, 未达到目标响度.", ": the gain stopped at the true-peak ceiling, below the target loudness."},
+    {"源文件中没有可读取的音频", "the source holds no readable audio"},
+    {"源文件在读取期间被更改", "the source was changed while it was read"},
+    {"响度测量失败", "loudness measurement failed"},
+    {": 无法测量响度: ", ": cannot measure the loudness: "},
+    {"无法写入专辑增益:", "cannot write the album gain:"},
+    {"响度测量: 采样格式无效", "loudness measurement: invalid sample format"},
     // Tag writers.
     {"无法写入标签", "cannot write the tags"},
     {"无法改写 ASF 文件头", "cannot rewrite the ASF header"},

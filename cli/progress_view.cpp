@@ -66,6 +66,9 @@ void ProgressView::JobFinished(std::size_t job, const JobResult& result) {
     case JobOutcome::Done:
       ++done_;
       word = Tr("完成", "done");
+      if (result.clipped > 0)
+        word += Tr(" (已削波 " + std::to_string(result.clipped) + " 个采样)",
+                   " (" + std::to_string(result.clipped) + " samples clipped)");
       break;
     case JobOutcome::Failed:
       ++failed_;
@@ -77,8 +80,9 @@ void ProgressView::JobFinished(std::size_t job, const JobResult& result) {
       break;
   }
   if (terminal_) {
-    // Only what went wrong stays on the screen; the total line counts the rest.
-    if (result.outcome == JobOutcome::Done) return;
+    // Only what went wrong (a failure, or clipped samples) stays on the
+    // screen; the total line counts the rest.
+    if (result.outcome == JobOutcome::Done && result.clipped == 0) return;
     EraseLocked();
     WriteLocked(word + ": " + files_[job].path + "\n");
     DrawLocked();

@@ -22,7 +22,7 @@ Tfm_about::Tfm_about(QWidget* parent)
 
   auto* icon = new QLabel(frame);
   icon->setObjectName(QStringLiteral("icon"));
-  icon->setPixmap(MakeAppIcon(32));
+  icon->setPixmap(MakeAppIcon(32, devicePixelRatioF()));
   icon->setGeometry(14, 14, 32, 32);
 
   auto* name = new QLabel(QStringLiteral("Tonvara"), frame);

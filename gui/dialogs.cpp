@@ -1,11 +1,16 @@
 #include "gui/dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QPalette>
 #include <QFileDialog>
-#include <QUrl>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTranslator>
+#include <QUrl>
 
 namespace dialogs {
 namespace {
@@ -29,13 +34,16 @@ class QtDialogs : public DialogSeam {
     QString selected = request.filters.empty()
                            ? QString()
                            : filter.section(QStringLiteral(";;"), 0, 0);
+    // Each caption already names its patterns ("MP3 文件(*.mp3)"); the
+    // patterns Qt filters by are not repeated after it.
+    const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
     QStringList names;
     if (request.multiSelect) {
-      names = QFileDialog::getOpenFileNames(parent, QString::fromStdString(request.caption),
-                                            QString(), filter, &selected);
+      names = QFileDialog::getOpenFileNames(parent, QString::fromStdString(request.caption), QString(), filter,
+                                            &selected, options);
     } else {
-      const QString one = QFileDialog::getOpenFileName(
-          parent, QString::fromStdString(request.caption), QString(), filter, &selected);
+      const QString one = QFileDialog::getOpenFileName(parent, QString::fromStdString(request.caption), QString(),
+                                                       filter, &selected, options);
       if (!one.isEmpty()) names << one;
     }
     std::vector<std::string> result;
@@ -83,6 +91,19 @@ std::string QtFilterString(const std::vector<FileFilter>& filters) {
     parts << QStringLiteral("%1 (%2)").arg(QString::fromStdString(f.caption), patterns);
   }
   return parts.join(QStringLiteral(";;")).toStdString();
+}
+
+bool LoadQtChineseTexts(QTranslator& translator) {
+  return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+void UseSkinAccent() {
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xED));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Link, QColor(0x23, 0x59, 0xCF));
+  QApplication::setPalette(palette);
 }
 
 RecordingDialogs::RecordingDialogs() { InstallSeam(this); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QTranslator;
 class QWidget;
 
 namespace dialogs {
@@ -51,8 +52,19 @@ void SetDialogParent(QWidget* parent);
 // Replaces the real boxes (nullptr restores them). The seam is not owned.
 void InstallSeam(DialogSeam* seam);
 
-// Converts a filter list to Qt's "Caption (*.a *.b);;..." form.
+// Converts a filter list to Qt's "Caption (*.a *.b);;..." form. The open
+// dialog shows the captions alone, as they already name their patterns.
 std::string QtFilterString(const std::vector<FileFilter>& filters);
+
+// Loads Qt's own Simplified Chinese texts (the buttons of message boxes, the
+// file dialog, the edit boxes' context menu) into `translator`; false when
+// the system has no such translation installed.
+bool LoadQtChineseTexts(QTranslator& translator);
+
+// Gives every window the skin's accent colour for selections, focus and
+// links, so the dialogs look like part of the main window.
+void UseSkinAccent();
+
 
 // A seam that records every box and answers from queues; used by tests.
 class RecordingDialogs : public DialogSeam {

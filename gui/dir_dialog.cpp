@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "gui/chinese_font.h"
+#include "core/runs/file_properties.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ void Tfm_dir::Populate(QTreeWidgetItem* item) {
   item->setData(0, PopulatedRole, true);
   const QString path = item->data(0, PathRole).toString();
   QDir dir(path);
-  const QStringList names = dir.entryList(FolderFilter, QDir::Name | QDir::IgnoreCase);
+  QStringList names = dir.entryList(FolderFilter, QDir::Unsorted);
+  SortLikeFileManager(names);
   for (const QString& name : names) AddFolderItem(item, dir.filePath(name), name);
   if (names.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }

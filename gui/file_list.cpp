@@ -3,11 +3,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <climits>
 
 #include "core/runs/file_properties.h"
+#include "core/runs/file_run.h"
 #include "core/runs/list_text.h"
 #include "core/runs/parallel_reading.h"
 #include "gui/main_window.h"
@@ -29,6 +34,37 @@ std::vector<dialogs::FileFilter> OpenDialogFilters() {
           {"OGG 文件(*.ogg)", "*.ogg"},
           {"所有文件(*.*)", "*"}};
 }
+
+// The widest texts a column can show: rates up to 384 kHz, every duration a
+// 32-bit millisecond count holds, sizes up to 99999 MB, and every status.
+QStringList WidestCellTexts(int column) {
+  auto q = [](const std::string& s) { return QString::fromStdString(s); };
+  switch (column) {
+    case Tfm_main::ColRate: return {q(RateText(384000))};
+    case Tfm_main::ColChannels: return {q(ChannelText(1)), q(ChannelText(2))};
+    case Tfm_main::ColDuration: return {q(FormatDuration(INT32_MAX))};
+    case Tfm_main::ColSize: return {q(SizeText(99999ULL * 1024 * 1024))};
+    case Tfm_main::ColStatus:
+      return {QString::fromUtf8(StatusNotConverted), QString::fromUtf8(status::Converting),
+              QString::fromUtf8(status::Done), QString::fromUtf8(status::Failed), QStringLiteral("播放中"),
+              QStringLiteral("停止"), QStringLiteral("Stop")};
+    default: return {};
+  }
+}
+
+// A text's width with every digit as wide as the font's widest digit, so
+// that any number of the same length fits too.
+int WidthWithWidestDigits(const QFontMetrics& fm, QString text) {
+  QChar widest = QLatin1Char('0');
+  for (char d = '0'; d <= '9'; ++d)
+    if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(widest)) widest = QLatin1Char(d);
+  for (QChar& c : text)
+    if (c.isDigit()) c = widest;
+  return fm.horizontalAdvance(text);
+}
+
+// The narrowest the title column gets, even in a very narrow list.
+constexpr int MinTitleWidth = 40;
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -215,6 +251,40 @@ void TFileList::ClearList() {
   if (RefusedWhileBusy()) return;
   lv_.clear();
   state_.FileInfos.clear();
+  FitTitleColumn();
 }
 
-void TFileList::FitTitleColumn() { lv_.setColumnWidth(Tfm_main::ColTitle, lv_.topLevelItemCount() > 10 ? 105 : 120); }
+void TFileList::FitColumns() {
+  lv_.ensurePolished();
+  const QFontMetrics fm(lv_.font());
+  // The item's text margins on both sides and its 1-pixel grid line.
+  const int margin = lv_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &lv_) + 1;
+  const int padding = 2 * margin + 3;
+  for (int column = Tfm_main::ColRate; column <= Tfm_main::ColStatus; ++column) {
+    int width = lv_.header()->sectionSizeHint(column);
+    for (const QString& text : WidestCellTexts(column))
+      width = std::max(width, WidthWithWidestDigits(fm, text) + padding);
+    lv_.setColumnWidth(column, width);
+  }
+  FitTitleColumn();
+}
+
+bool TFileList::NeedsVerticalScrollBar() const {
+  const int rows = lv_.topLevelItemCount();
+  if (rows == 0) return false;
+  const int header = lv_.header()->isHidden() ? 0 : lv_.header()->sizeHint().height();
+  const int visible = lv_.height() - 2 * lv_.frameWidth() - header;
+  return rows * lv_.sizeHintForRow(0) > visible;
+}
+
+// The title takes what the other columns leave of the list's width, less
+// the vertical scroll bar while the rows need one, so no cell is ever cut
+// by the list's edge and no horizontal scroll bar appears.
+void TFileList::FitTitleColumn() {
+  int others = 0;
+  for (int column = Tfm_main::ColRate; column <= Tfm_main::ColStatus; ++column) others += lv_.columnWidth(column);
+  int room = lv_.width() - 2 * lv_.frameWidth();
+  if (NeedsVerticalScrollBar())
+    room -= lv_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lv_.verticalScrollBar());
+  lv_.setColumnWidth(Tfm_main::ColTitle, std::max(MinTitleWidth, room - others));
+}

@@ -34,7 +34,12 @@ class TFileList {
   void AddDropped(const QStringList& paths);
   void RemoveSelected();
   void ClearList();
+  // Sizes the columns so that every text a cell can show fits; run once the
+  // list has its font and size.
+  void FitColumns();
   void FitTitleColumn();
+  // The rate VOX sources are read at (the list's, the preview's).
+  int32_t VoxReadRate() const;
 
   // Adding runs in the background: the files are read on worker threads,
   // their rows appear in order as they are ready, and the window answers
@@ -68,7 +73,7 @@ class TFileList {
   void FinishAdd();
   TAddedFile ReadWithOwnReader(const std::string& path, int32_t voxRate);
   void DropRow(int row);
-  int32_t VoxReadRate() const;
+  bool NeedsVerticalScrollBar() const;
 
   QTreeWidget& lv_;
   TMainState& state_;

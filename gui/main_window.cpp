@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QComboBox>
@@ -34,12 +35,23 @@ constexpr int ClientHeight = 380;
 constexpr const char* SkinFileName = "mp3enc.dll";
 constexpr const char* SettingsFileName = "tonvara.ini";
 
-struct ColumnSpec {
-  const char* caption;
-  int width;
-};
-constexpr ColumnSpec ListColumns[] = {{"文件标题", 120}, {"频率", 70}, {"声道", 60},
-                                      {"时间", 60},     {"大小", 60}, {"状态", 70}};
+// The elements the window needs from its skin: the form, the progress bar
+// and its percentage, and every element a command is reached by.
+constexpr const char* RequiredSkinElements[] = {
+    "Form",   "pbpos",  "pb",      "b_Add", "b_remove", "b_clear", "b_convert", "b_nomalize", "b_stop",
+    "p_play", "p_stop", "b_dir", "b_open", "b_id3",    "file",    "action",    "setting",    "help", "helpp"};
+
+constexpr const char* ListCaptions[] = {"文件标题", "频率", "声道", "时间", "大小", "状态"};
+
+// The list's look: grid lines between cells and rows; selected rows in the
+// skin's soft accent with dark text, so the user can read what a command
+// will act on, and the current row outlined in the accent.
+constexpr const char* ListStyle =
+    "QTreeWidget { gridline-color: #d5dbe3; selection-background-color: #CFE0FC; selection-color: #111827; }"
+    "QTreeWidget::item { border-right: 1px solid #e3e7ec; border-bottom: 1px solid #e3e7ec; color: #1F2937; }"
+    "QTreeWidget::item:selected { background: #CFE0FC; color: #111827; }"
+    "QTreeWidget::item:selected:!active { background: #DDE6F3; color: #111827; }"
+    "QTreeWidget::item:focus { border-top: 1px solid #2F6FED; border-bottom: 1px solid #2F6FED; }";
 
 }  // namespace
 
@@ -68,6 +80,7 @@ Tfm_main::Tfm_main(std::filesystem::path programFolder, QWidget* parent)
     bool adding = true;
     progress_.ResetAfterRun(adding);
   };
+  fileList_->FitColumns();
   CreateListMenu();
   skinLabel_ = new TSkinLabel(this);
   skinLabel_->setObjectName(QStringLiteral("SkinLabel1"));
@@ -78,6 +91,7 @@ Tfm_main::Tfm_main(std::filesystem::path programFolder, QWidget* parent)
   CreateRuns();
 
   preview_ = std::make_unique<TPreview>(state_, *lv_, audioFileRead_, audioPlayer_);
+  preview_->VoxReadRate = [this] { return fileList_->VoxReadRate(); };
   connect(&audioPlayer_, &TAudioPlayer2::OnRequestOnLoadArray, this, [this] { preview_->QueueNextBlock(); });
   connect(&audioPlayer_, &TAudioPlayer2::OnEndArrayPlay, this, [this] { preview_->QueueNextBlock(); });
   CreatePopupMenus();
@@ -93,10 +107,9 @@ void Tfm_main::CreateList() {
   lv_->setGeometry(12, 100, 446, 201);
   lv_->setColumnCount(ColPath + 1);
   QStringList captions;
-  for (const ColumnSpec& c : ListColumns) captions << QString::fromUtf8(c.caption);
+  for (const char* caption : ListCaptions) captions << QString::fromUtf8(caption);
   captions << QString();
   lv_->setHeaderLabels(captions);
-  for (int i = 0; i < static_cast<int>(std::size(ListColumns)); ++i) lv_->setColumnWidth(i, ListColumns[i].width);
   // The path cell is kept in a column of no width that is never shown.
   lv_->header()->setMinimumSectionSize(0);
   lv_->setColumnWidth(ColPath, 0);
@@ -111,10 +124,9 @@ void Tfm_main::CreateList() {
   lv_->header()->setSectionsClickable(false);
   lv_->header()->setSectionsMovable(false);
   lv_->header()->setStretchLastSection(false);
-  // Grid lines between cells and rows.
-  lv_->setStyleSheet(QStringLiteral(
-      "QTreeWidget { gridline-color: #d5dbe3; }"
-      "QTreeWidget::item { border-right: 1px solid #e3e7ec; border-bottom: 1px solid #e3e7ec; }"));
+  // The columns are sized to fit the list (TFileList::FitColumns).
+  lv_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lv_->setStyleSheet(QString::fromUtf8(ListStyle));
 }
 
 void Tfm_main::CreateListMenu() {
@@ -181,6 +193,12 @@ void Tfm_main::AddFolder() {
   });
 }
 
+void Tfm_main::AddStartFiles(const QStringList& paths) {
+  QStringList absolute;
+  for (const QString& path : paths) absolute << QFileInfo(path).absoluteFilePath();
+  if (!absolute.isEmpty()) fileList_->AddDropped(absolute);
+}
+
 void Tfm_main::ClearListAsked() {
   if (state_.Busy || lv_->topLevelItemCount() == 0) return;
   if (dialogs::AskYesNo("您确定要移除列表中的所有文件?(不会从您的电脑中删除)")) ClearList();
@@ -216,11 +234,16 @@ void Tfm_main::LoadSkin() {
     try {
       skin_->SkinWindow(this);
       skin_->SkinWindowAs(this, "Form");
-      return;
     } catch (const SkinError& e) {
       // A file that reads but has no main window form is as broken.
       throw SkinError("皮肤文件 " + skinPath + ": " + e.what());
     }
+    // A skin without one of the window's elements would leave a command
+    // out of reach (no "setting": no way to the settings) or the progress
+    // unseen; it is as broken as one that does not read.
+    const std::string missing = MissingSkinElements();
+    if (missing.empty()) return;
+    throw SkinError("皮肤文件 " + skinPath + " 缺少以下元素: " + missing + "。将使用内置皮肤。");
   } catch (const SkinError& e) {
     // A missing or broken skin file is reported once; the built-in copy of
     // the default skin takes its place.
@@ -229,6 +252,17 @@ void Tfm_main::LoadSkin() {
   }
   skin_->SkinWindow(this);
   skin_->SkinWindowAs(this, "Form");
+}
+
+std::string Tfm_main::MissingSkinElements() {
+  ISkinObject* root = skin_->GetWindowRoot(this);
+  std::string missing;
+  for (const char* name : RequiredSkinElements) {
+    if (root && root->FindChild(name)) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  }
+  return missing;
 }
 
 void Tfm_main::FindProgressElements() {
@@ -321,11 +355,15 @@ void Tfm_main::CreatePopupMenus() {
       ->setObjectName(QStringLiteral("About2"));
 }
 
-void Tfm_main::ShowPopup(QMenu* menu, int dx, int dy) {
-  // Relative to the window's outer left and top edges.
+void Tfm_main::ShowPopup(QMenu* menu, const std::string& element, int dx, int dy) {
+  // Under the element that opens it, left edges aligned; Qt moves it up
+  // when the screen ends below. A skin without that element places it
+  // relative to the window's outer left and top edges.
+  const QRect button = skin_->ElementRect(element);
   const QRect outer = frameGeometry();
   lastPopup_ = menu;
-  lastPopupPos_ = QPoint(outer.left() + dx, outer.top() + dy);
+  lastPopupPos_ = button.isEmpty() ? QPoint(outer.left() + dx, outer.top() + dy)
+                                   : mapToGlobal(QPoint(button.left(), button.bottom() + 1));
   menu->popup(lastPopupPos_);
 }
 
@@ -344,7 +382,7 @@ void Tfm_main::Skin1Click(ISkinObject* source) {
   };
   // Compared exactly, letter case included, in this order; the first match runs.
   const Command commands[] = {
-      {"b_Add", false, [this] { ShowPopup(pFile_, 12, 285); }},
+      {"b_Add", false, [this] { ShowPopup(pFile_, "b_Add", 12, 285); }},
       {"b_remove", false, [this] { RemoveSelected(); }},
       {"b_clear", false, [this] { ClearList(); }},
       {"b_convert", false, [this] { RunConversion(); }},
@@ -355,10 +393,10 @@ void Tfm_main::Skin1Click(ISkinObject* source) {
       {"b_dir", true, [this] { ChooseOutputFolder(); }},
       {"b_open", true, [this] { OpenOutputFolder(); }},
       {"b_id3", true, [this] { ShowTagEditor(); }},
-      {"file", false, [this] { ShowPopup(pFile_, 12, 66); }},
-      {"action", false, [this] { ShowPopup(pAction_, 52, 66); }},
+      {"file", false, [this] { ShowPopup(pFile_, "file", 12, 66); }},
+      {"action", false, [this] { ShowPopup(pAction_, "action", 52, 66); }},
       {"setting", true, [this] { ShowSettings(); }},
-      {"help", false, [this] { ShowPopup(pHelp_, 232, 66); }},
+      {"help", false, [this] { ShowPopup(pHelp_, "help", 232, 66); }},
       {"helpp", false, [this] { OpenHelp(); }},
   };
   const std::string name = source->ReadName();
@@ -423,8 +461,11 @@ void Tfm_main::lvClick() {
     if (lv_->topLevelItem(i)->isSelected()) first = i;
   if (first < 0) {
     if (QTreeWidgetItem* item = lv_->topLevelItem(state_.CurrentRow)) {
+      // Made current without a selection command: right after a Ctrl+click
+      // the held key would turn the view's own command into a toggle and
+      // deselect the row again.
+      lv_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
       item->setSelected(true);
-      lv_->setCurrentItem(item);
     }
   } else if (!state_.Playing) {
     state_.CurrentRow = first;

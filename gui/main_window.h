@@ -58,6 +58,9 @@ class Tfm_main : public QWidget {
   void ClearList() { fileList_->ClearList(); }
   // The list's context menu entry "清除": asks first; nothing while busy or empty.
   void ClearListAsked();
+  // Adds the files and folders the program was started with, as a drop on
+  // the list would; relative paths are taken from the working folder.
+  void AddStartFiles(const QStringList& paths);
 
   // The commands of the skin and the menus.
   void Skin1Click(ISkinObject* source);
@@ -121,9 +124,11 @@ class Tfm_main : public QWidget {
   void CreateRuns();  // called once by the constructor
 
   void CreatePopupMenus();
-  void ShowPopup(QMenu* menu, int dx, int dy);
+  void ShowPopup(QMenu* menu, const std::string& element, int dx, int dy);
   bool RefusedWhileBusy();
   void LoadSkin();
+  // The required elements the loaded skin lacks, comma-separated; empty when complete.
+  std::string MissingSkinElements();
   void FindProgressElements();
   void CreateList();
   void CreateFormatSelector();

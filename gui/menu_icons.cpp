@@ -123,8 +123,10 @@ QIcon MakeMenuIcon(MenuIcon kind) {
   return icon;
 }
 
-QPixmap MakeAppIcon(int size) {
-  QPixmap pm(size, size);
+QPixmap MakeAppIcon(int size, qreal pixelRatio) {
+  const int pixels = qRound(size * pixelRatio);
+  QPixmap pm(pixels, pixels);
+  pm.setDevicePixelRatio(pixelRatio);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);

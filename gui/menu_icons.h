@@ -10,4 +10,6 @@ enum class MenuIcon { AddFile, AddFolder, Normalize, Convert, Play, Stop, Help, 
 // A 16 x 16 menu icon (with a 2x version for high-density screens).
 QIcon MakeMenuIcon(MenuIcon kind);
 // The program's icon at the given size (the about box shows it at 32 x 32).
-QPixmap MakeAppIcon(int size);
+// `pixelRatio` draws it with that many device pixels per unit, so it stays
+// sharp on a scaled (HiDPI) screen.
+QPixmap MakeAppIcon(int size, qreal pixelRatio = 1.0);

@@ -32,6 +32,7 @@ void TPreview::PlayPreview() {
   const std::string path = lv_.topLevelItem(state_.CurrentRow)->text(Tfm_main::ColPath).toStdString();
   try {
     if (reader_.IsOpen()) reader_.Close();
+    if (VoxReadRate) reader_.SetVoxFormat(VoxReadRate());
     reader_.OpenRead(path, 0, 1);
     player_.SetFormat(reader_.StreamSampleRate(), reader_.StreamChannels());
     player_.Play();

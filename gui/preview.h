@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/runs/main_state.h"
 
@@ -15,6 +16,9 @@ class TPreview {
   static constexpr int64_t RefillFrames = 441000;
 
   TPreview(TMainState& state, QTreeWidget& lv, IAudioFile2& reader, IAudioPlayer2& player);
+
+  // The rate VOX sources are read at; unset, the reader keeps its own.
+  std::function<int32_t()> VoxReadRate;
 
   void PlayPreview();
   // Handler of both player events.

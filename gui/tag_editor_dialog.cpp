@@ -32,7 +32,6 @@ QPushButton* AllButton(const char* name, QWidget* parent) {
   auto* button = new QPushButton(QStringLiteral("全部"), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setFixedWidth(kAllButtonWidth);
-  button->setAutoDefault(false);
   return button;
 }
 
@@ -69,7 +68,8 @@ void Tfm_id3::BuildControls() {
   lv_id3->setFixedSize(kListWidth, kListHeight);
   lv_id3->setColumnCount(1);
   lv_id3->setHeaderLabels({QStringLiteral("文件名")});
-  lv_id3->header()->setStretchLastSection(false);
+  // The one column is at least 128 wide and its header fills the list.
+  lv_id3->header()->setStretchLastSection(true);
   lv_id3->header()->setSectionsClickable(false);
   lv_id3->header()->setSectionsMovable(false);
   lv_id3->setColumnWidth(0, kColumnWidth);
@@ -149,7 +149,8 @@ void Tfm_id3::BuildControls() {
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
   btn_cancel = new QPushButton(QStringLiteral("取消"), Panel1);
   btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
-  for (QPushButton* b : {Button7, btn_ok, btn_cancel}) b->setAutoDefault(false);
+  // Enter keeps the edits as OK does; Escape cancels (the dialog's own key).
+  btn_ok->setDefault(true);
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(6);

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev libasound2-dev
+  libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev libasound2-dev libebur128-dev
   ffmpeg
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick

@@ -53,7 +53,7 @@ FileTags WmaTags(const std::string& path) {
   return t;
 }
 
-void WriteMp3(const std::string& path, const AudioFileinfo& record) {
+void WriteMp3(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   ID3StructV2 tag;
   tag.Title = record.Title;
   tag.Artist = record.Artist;
@@ -62,7 +62,7 @@ void WriteMp3(const std::string& path, const AudioFileinfo& record) {
   tag.Genre = record.Genre;
   tag.Comment = record.Comment;
   tag.Track = record.Track;
-  WriteID3Tag(path, tag);
+  WriteID3Tag(path, tag, extra);
 }
 
 // The track number of "3" or "3/12"; 0 when there is none that fits.
@@ -76,7 +76,7 @@ std::uint16_t LeadingNumber(const std::string& track) {
   return static_cast<std::uint16_t>(value);
 }
 
-void WriteWma(const std::string& path, const AudioFileinfo& record) {
+void WriteWma(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   WMATagData tag{};
   SetWMAField(tag.Title, record.Title);
   SetWMAField(tag.Author, record.Artist);
@@ -85,10 +85,10 @@ void WriteWma(const std::string& path, const AudioFileinfo& record) {
   SetWMAField(tag.Genre, record.Genre);
   SetWMAField(tag.Description, record.Comment);
   tag.Track = LeadingNumber(record.Track);
-  WriteWMATags(path, tag);
+  WriteWMATags(path, tag, extra);
 }
 
-void WriteOgg(const std::string& path, const AudioFileinfo& record) {
+void WriteOgg(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   OGGTag tag;
   tag.Title = record.Title;
   tag.Artist = record.Artist;
@@ -97,7 +97,7 @@ void WriteOgg(const std::string& path, const AudioFileinfo& record) {
   tag.Genre = record.Genre;
   tag.Comment = record.Comment;
   tag.TrackNumber = record.Track;
-  WriteOggComments(path, tag);
+  WriteOggComments(path, tag, extra);
 }
 
 }  // namespace
@@ -110,14 +110,14 @@ std::optional<FileTags> ReadTagFile(const std::string& path) {
   return std::nullopt;
 }
 
-void WriteTagFile(const std::string& path, const AudioFileinfo& record) {
+void WriteTagFile(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
   const std::string ext = LowerExtension(path);
   if (ext == ".mp3") {
-    WriteMp3(path, record);
+    WriteMp3(path, record, extra);
   } else if (ext == ".wma") {
-    WriteWma(path, record);
+    WriteWma(path, record, extra);
   } else if (ext == ".ogg") {
-    WriteOgg(path, record);
+    WriteOgg(path, record, extra);
   }
 }
 

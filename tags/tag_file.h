@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tags/audio_file_info.h"
+#include "tags/replay_gain.h"
 
 namespace tags {
 
@@ -22,14 +23,15 @@ struct FileTags {
 // Reads the tags of the file. Empty when the extension names no format with
 // tags; an empty record when the file has none. Raises TagError when the
 // file is not what its extension says (an ".ogg" that is no Ogg Vorbis
-// stream) or cannot be opened where the format reports that. Never changes
-// the file.
+// stream), cannot be opened or is no regular file. Never changes the file.
 std::optional<FileTags> ReadTagFile(const std::string& path);
 
 // Writes the record's title, artist, album, year, genre, comment and track
 // into the file (its duration stays behind). A file whose extension names no
 // format with tags is left alone. Raises TagError with the cause when the
-// tags cannot be written; the file is then left as it was.
-void WriteTagFile(const std::string& path, const AudioFileinfo& record);
+// tags cannot be written; the file is then left as it was. The `extra`
+// fields (name and value) follow: TXXX frames in ID3v2, further Vorbis
+// comments, further ASF string attributes.
+void WriteTagFile(const std::string& path, const AudioFileinfo& record, const TagFields& extra = {});
 
 }  // namespace tags

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tags/audio_file_info.h"
+#include "tags/replay_gain.h"
 
 // A tag writer that failed; the text names the file and the cause.
 class TagTransferError : public std::runtime_error {
@@ -14,4 +15,6 @@ class TagTransferError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void TransferTags(const std::string& outputPath, const AudioFileinfo& record);
+// With `replayGain`, the ReplayGain fields go in beside the record's tags.
+void TransferTags(const std::string& outputPath, const AudioFileinfo& record,
+                  const ReplayGainValues* replayGain = nullptr);

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   QObject::connect(w.lv(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int column) {
     if (column != Tfm_main::ColStatus) return;
     const QString text = item->text(column);
-    const bool isDone = text == QString::fromUtf8(status::Done);
+    const bool isDone = status::IsDone(text.toStdString());
     if (!isDone && text != QString::fromUtf8(status::Failed)) return;
     ++finished;
     if (isDone) ++done;

@@ -100,6 +100,10 @@ class IAudioFile2 {
   virtual void Close() = 0;
 
   virtual TSampleBlock ReadSamples(int64_t frames) = 0;
+  // Reader: starts reading the open file again from its first frame, for a
+  // second pass (the count stays the one taken at the open). Objects that
+  // cannot read a file twice refuse.
+  virtual void Rewind() { throw AudioError("此音频对象不能再次读取文件"); }
   virtual void WriteSamples(const TSampleBlock& block) = 0;
 
   virtual void SetInputFormat(int32_t rate, int32_t channels) = 0;
@@ -117,6 +121,10 @@ class IAudioFile2 {
   virtual int32_t StreamSampleRate() const = 0;
   virtual int32_t StreamChannels() const = 0;
   virtual bool IsOpen() const = 0;
+  // Writer: how many samples given since the last OpenWrite were not numbers
+  // or beyond full scale and were clipped on their way to the encoder; kept
+  // after Close until the next OpenWrite.
+  virtual int64_t ClippedSamples() const { return 0; }
   // Write-only switch: a disabled object refuses to open files.
   virtual void SetEnabled(bool enabled) = 0;
 };
@@ -131,6 +139,11 @@ class IAudioTransform2 {
   // Scales the block so its peak is percent of full scale; channel -1 takes
   // all channels together, 0.. only that channel. A silent block stays silent.
   virtual void Normalize(TSampleBlock& block, float percent, int32_t channel = -1) = 0;
+  // Multiplies every sample by gain (a linear factor, 1.0 leaves it as it
+  // is): the second pass of a normalization, one constant for the file.
+  virtual void ApplyGain(TSampleBlock& block, double gain) {
+    for (float& sample : block.Samples()) sample = static_cast<float>(sample * gain);
+  }
 };
 
 // The preview player. Blocks queued by LoadSamples play in order; the events

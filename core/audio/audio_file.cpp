@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/audio/audio_error.h"
+#include "core/audio/full_scale.h"
 #include "core/audio/output_file.h"
 #include "core/audio/resampler.h"
 #include "core/audio/sample_source.h"
@@ -33,25 +34,46 @@ void TAudioFile2::CheckCanOpen(const std::string& name) const {
 void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
   CheckCanOpen(name);
   ResetReader();
-  const bool vox = LowerExtension(name) == ".vox";
-  auto open = [&]() -> std::unique_ptr<SampleSource> {
-    if (vox) return OpenVoxSource(name, settings_.vox_rate);
-    if (auto vorbis = OpenVorbisSource(name)) return vorbis;
-    return OpenFfmpegSource(name);
-  };
-  auto source = open();
+  auto source = OpenSource(name);
+  CheckReadableRate(name, source->Rate());
   // The length the file states; only a file that states none exactly is
   // counted by a decoding pass, on a second decoder.
   const std::optional<int64_t> stated = source->StatedFrames();
-  const int64_t count = stated ? *stated : open()->CountFrames();
+  const int64_t count = stated ? *stated : OpenSource(name)->CountFrames();
   rate_ = source->Rate();
   channels_ = source->Channels();
   sample_count_ = count;
   source_ = std::move(source);
+  read_name_ = name;
+}
+
+std::unique_ptr<SampleSource> TAudioFile2::OpenSource(const std::string& name) const {
+  if (LowerExtension(name) == ".vox") return OpenVoxSource(name, settings_.vox_rate);
+  if (auto vorbis = OpenVorbisSource(name)) return vorbis;
+  return OpenFfmpegSource(name);
+}
+
+void TAudioFile2::Rewind() {
+  if (!source_) Fail(read_name_, "没有打开的源文件");
+  auto source = OpenSource(read_name_);
+  if (source->Rate() != rate_ || source->Channels() != channels_) Fail(read_name_, "源文件在读取期间被更改");
+  source_ = std::move(source);
+  pending_.clear();
+  pending_pos_ = 0;
+  delivered_ = 0;
+}
+
+// A rate outside what real recordings use is a damaged or hostile header: a
+// 44 KB file claiming 1 Hz would become gigabytes at any output rate.
+void TAudioFile2::CheckReadableRate(const std::string& name, int rate) {
+  if (rate < MinReadRate || rate > MaxReadRate)
+    Fail(name, "不支持的采样率 " + std::to_string(rate) + " Hz（支持 " + std::to_string(MinReadRate) + " 到 " +
+                   std::to_string(MaxReadRate) + " Hz）");
 }
 
 void TAudioFile2::ResetReader() {
   source_.reset();
+  read_name_.clear();
   pending_.clear();
   pending_pos_ = 0;
   delivered_ = 0;
@@ -145,6 +167,7 @@ void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   resampler_ = std::make_unique<Resampler>(name, input_rate_, input_channels_, sink->Rate(), sink->Channels());
   output_ = std::move(output);
   sink_ = std::move(sink);
+  clipped_ = 0;
 }
 
 void TAudioFile2::WriteSamples(const TSampleBlock& block) {
@@ -158,15 +181,35 @@ void TAudioFile2::WriteSamples(const TSampleBlock& block) {
   WriteConverted(block.Data(), block.Frames());
 }
 
+// Every sample reaches the encoder through here (Close's flush included),
+// finite and within full scale: clipped before the resampler, whose filter
+// then sees no wild values, and again after it, where filtering and mixing
+// can overshoot. Each clipped sample is counted.
 void TAudioFile2::WriteConverted(const float* samples, int64_t frames) {
   try {
-    converted_.clear();
-    resampler_->Convert(samples, frames, converted_);
-    sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
+    const std::size_t count = static_cast<std::size_t>(frames) * input_channels_;
+    if (!tonvara::audio::WithinFullScale(samples, count)) {
+      clipped_input_.assign(samples, samples + count);
+      clipped_ += tonvara::audio::ClipToFullScale(clipped_input_.data(), count);
+      samples = clipped_input_.data();
+    }
+    // A slice at a time, so the converted samples stay small whatever the
+    // ratio of the rates.
+    const int64_t slice = resampler_->SliceFrames();
+    for (int64_t start = 0; start < frames; start += slice) {
+      converted_.clear();
+      resampler_->Convert(samples + start * input_channels_, std::min(slice, frames - start), converted_);
+      WriteToSink();
+    }
   } catch (...) {
     AbandonWriter();
     throw;
   }
+}
+
+void TAudioFile2::WriteToSink() {
+  clipped_ += tonvara::audio::ClipToFullScale(converted_.data(), converted_.size());
+  sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
 }
 
 void TAudioFile2::AbandonWriter() {
@@ -175,6 +218,8 @@ void TAudioFile2::AbandonWriter() {
   output_.reset();
   converted_.clear();
   converted_.shrink_to_fit();
+  clipped_input_.clear();
+  clipped_input_.shrink_to_fit();
 }
 
 void TAudioFile2::Close() {
@@ -183,7 +228,7 @@ void TAudioFile2::Close() {
   try {
     converted_.clear();
     resampler_->Flush(converted_);
-    sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
+    WriteToSink();
     sink_->Finish();
     output_->Commit();
   } catch (...) {

@@ -15,6 +15,10 @@ class Resampler;
 
 class TAudioFile2 : public IAudioFile2 {
  public:
+  // Sources at rates outside these are refused as not supported.
+  static constexpr int MinReadRate = 1000;
+  static constexpr int MaxReadRate = 768000;
+
   TAudioFile2();
   ~TAudioFile2() override;
   TAudioFile2(const TAudioFile2&) = delete;
@@ -32,6 +36,8 @@ class TAudioFile2 : public IAudioFile2 {
 
   // At most `frames` frames; fewer only at the end; empty once all is read.
   TSampleBlock ReadSamples(int64_t frames) override;
+  // A fresh decoder on the same file; no second count.
+  void Rewind() override;
   // The block holds the channel count given to SetInputFormat.
   void WriteSamples(const TSampleBlock& block) override;
 
@@ -54,16 +60,21 @@ class TAudioFile2 : public IAudioFile2 {
   // unfinished output is discarded, not finished).
   void SetEnabled(bool enabled) override;
   bool Enabled() const { return enabled_; }
+  int64_t ClippedSamples() const override { return clipped_; }
 
  private:
   void CheckCanOpen(const std::string& name) const;
+  std::unique_ptr<tonvara::audio::SampleSource> OpenSource(const std::string& name) const;
+  static void CheckReadableRate(const std::string& name, int rate);
   void ResetReader();
   void AbandonWriter();
   void WriteConverted(const float* samples, int64_t frames);
+  void WriteToSink();
 
   bool enabled_ = false;
   // Reading.
   std::unique_ptr<tonvara::audio::SampleSource> source_;
+  std::string read_name_;
   std::vector<float> pending_;
   std::size_t pending_pos_ = 0;
   int64_t delivered_ = 0;
@@ -78,4 +89,6 @@ class TAudioFile2 : public IAudioFile2 {
   std::unique_ptr<tonvara::audio::SampleSink> sink_;
   std::unique_ptr<tonvara::audio::Resampler> resampler_;
   std::vector<float> converted_;
+  std::vector<float> clipped_input_;
+  int64_t clipped_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/ffmpeg_util.h"
+#include "core/audio/id3_guard.h"
 #include "core/audio/mapped_file.h"
 #include "core/audio/sample_source.h"
 #include "core/audio/stated_length.h"
@@ -90,6 +91,7 @@ class FfmpegSource : public SampleSource {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path_, ec)) Fail(path_, "不是文件或不存在");
     if (std::filesystem::file_size(path_, ec) == 0) Fail(path_, "文件是空的");
+    if (const auto cause = OversizedId3Tag(path_)) Fail(path_, *cause);
     AVFormatContext* raw = nullptr;
     int r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
     if (r < 0) Fail(path_, "无法识别的音频格式（" + AvErrorText(r) + "）");

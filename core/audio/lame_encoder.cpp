@@ -1,11 +1,11 @@
 #include "core/audio/lame_encoder.h"
+#include "core/audio/lame_switches.h"
 
 #include <lame/lame.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -52,39 +52,23 @@ void ApplyNamedPreset(lame_t lame, const NamedPreset& p) {
   lame_set_lowpassfreq(lame, p.lowpass);
 }
 
-[[noreturn]] void BadOption(const std::string& option, const std::string& why) {
-  throw AudioError("MP3 编码器命令行：" + option + " " + why);
-}
-
-// Frequencies on LAME's command line are in kHz; values above 100 are
-// taken as Hz.
-int FrequencyHz(double value) { return static_cast<int>(std::lround(value <= 100 ? value * 1000 : value)); }
-
-class Tokens {
- public:
-  explicit Tokens(const std::string& text) {
-    std::istringstream in(text);
-    std::string t;
-    while (in >> t) items_.push_back(t);
-  }
-  bool Done() const { return next_ >= items_.size(); }
-  std::string Take() { return items_[next_++]; }
-  std::string Peek() const { return Done() ? std::string() : items_[next_]; }
-  double Number(const std::string& option, double low, double high) {
-    if (Done()) BadOption(option, "缺少数值");
-    std::string t = Take();
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !(v >= low && v <= high)) BadOption(option, "的数值无效：" + t);
-    return v;
-  }
-
- private:
-  std::vector<std::string> items_;
-  std::size_t next_ = 0;
-};
 
 }  // namespace
+
+bool ApplyNamedPreset(lame_t lame, const std::string& name) {
+  for (const NamedPreset& p : kPresets)
+    if (name == p.name) {
+      ApplyNamedPreset(lame, p);
+      return true;
+    }
+  return false;
+}
+
+bool IsNamedPreset(const std::string& name) {
+  for (const NamedPreset& p : kPresets)
+    if (name == p.name) return true;
+  return false;
+}
 
 void TAudioFile2LameEnc::SetPreset(int32_t number) {
   if (number < 1 || number > kR3Mix) throw AudioError("MP3 预设编号无效：" + std::to_string(number));
@@ -103,117 +87,7 @@ void TAudioFile2LameEnc::SetAltPreset(int32_t number) {
 }
 
 void TAudioFile2LameEnc::SetCommandLine(const std::string& text) {
-  std::vector<Step> steps;
-  Tokens tokens(text);
-  while (!tokens.Done()) {
-    std::string o = tokens.Take();
-    if (o == "-b") {
-      int v = static_cast<int>(tokens.Number(o, 8, 320));
-      steps.push_back([v](lame_t l) {
-        lame_set_brate(l, v);
-        lame_set_VBR_min_bitrate_kbps(l, v);
-      });
-    } else if (o == "-B") {
-      int v = static_cast<int>(tokens.Number(o, 8, 320));
-      steps.push_back([v](lame_t l) { lame_set_VBR_max_bitrate_kbps(l, v); });
-    } else if (o == "-V") {
-      float v = static_cast<float>(tokens.Number(o, 0, 9.999));
-      steps.push_back([v](lame_t l) {
-        if (lame_get_VBR(l) == vbr_off || lame_get_VBR(l) == vbr_abr) lame_set_VBR(l, vbr_default);
-        lame_set_VBR_quality(l, v);
-      });
-    } else if (o == "-q") {
-      int v = static_cast<int>(tokens.Number(o, 0, 9));
-      steps.push_back([v](lame_t l) { lame_set_quality(l, v); });
-    } else if (o == "-h") {
-      steps.push_back([](lame_t l) { lame_set_quality(l, 2); });
-    } else if (o == "-f") {
-      steps.push_back([](lame_t l) { lame_set_quality(l, 7); });
-    } else if (o == "-m") {
-      std::string m = tokens.Done() ? "" : tokens.Take();
-      if (m == "s") steps.push_back([](lame_t l) { lame_set_mode(l, STEREO); });
-      else if (m == "j" || m == "a") steps.push_back([](lame_t l) { lame_set_mode(l, JOINT_STEREO); });
-      else if (m == "f") steps.push_back([](lame_t l) { lame_set_mode(l, JOINT_STEREO); lame_set_force_ms(l, 1); });
-      else if (m == "d") steps.push_back([](lame_t l) { lame_set_mode(l, STEREO); });
-      else if (m == "m") steps.push_back([](lame_t l) { lame_set_mode(l, MONO); });
-      else BadOption(o, "的声道模式无效：" + m);
-    } else if (o == "-p") {
-      steps.push_back([](lame_t l) { lame_set_error_protection(l, 1); });
-    } else if (o == "-F") {
-      steps.push_back([](lame_t l) { lame_set_VBR_hard_min(l, 1); });
-    } else if (o == "-t") {
-      steps.push_back([](lame_t l) { lame_set_bWriteVbrTag(l, 0); });
-    } else if (o == "-v" || o == "--vbr-new") {
-      steps.push_back([](lame_t l) { lame_set_VBR(l, vbr_mtrh); });
-    } else if (o == "--vbr-old") {
-      steps.push_back([](lame_t l) { lame_set_VBR(l, vbr_rh); });
-    } else if (o == "--cbr") {
-      steps.push_back([](lame_t l) { lame_set_VBR(l, vbr_off); });
-    } else if (o == "--abr") {
-      int v = static_cast<int>(tokens.Number(o, 8, 320));
-      steps.push_back([v](lame_t l) {
-        lame_set_VBR(l, vbr_abr);
-        lame_set_VBR_mean_bitrate_kbps(l, v);
-      });
-    } else if (o == "--preset") {
-      std::string name = tokens.Done() ? "" : tokens.Take();
-      if (name == "fast" && !tokens.Done()) {
-        name += ' ';
-        name += tokens.Take();
-      }
-      int lamePreset = 0;
-      const NamedPreset* named = nullptr;
-      if (name == "standard") lamePreset = STANDARD;
-      else if (name == "extreme") lamePreset = EXTREME;
-      else if (name == "insane") lamePreset = INSANE;
-      else if (name == "medium") lamePreset = MEDIUM;
-      else if (name == "fast standard") lamePreset = STANDARD_FAST;
-      else if (name == "fast extreme") lamePreset = EXTREME_FAST;
-      else if (name == "fast medium") lamePreset = MEDIUM_FAST;
-      else if (name == "r3mix") lamePreset = R3MIX;
-      else if (name == "cbr") {
-        int v = static_cast<int>(tokens.Number("--preset cbr", 8, 320));
-        steps.push_back([v](lame_t l) {
-          lame_set_VBR(l, vbr_off);
-          lame_set_brate(l, v);
-        });
-        continue;
-      } else {
-        for (const NamedPreset& p : kPresets)
-          if (name == p.name) named = &p;
-        char* end = nullptr;
-        long abr = std::strtol(name.c_str(), &end, 10);
-        if (!named && !name.empty() && *end == '\0' && abr >= 8 && abr <= 320) lamePreset = static_cast<int>(abr);
-        if (!named && !lamePreset) BadOption(o, "的预设名无效：" + name);
-      }
-      if (named) {
-        NamedPreset p = *named;
-        steps.push_back([p](lame_t l) { ApplyNamedPreset(l, p); });
-      } else {
-        steps.push_back([lamePreset](lame_t l) { lame_set_preset(l, lamePreset); });
-      }
-    } else if (o == "--lowpass" || o == "--highpass" || o == "--lowpass-width" || o == "--highpass-width") {
-      int hz = FrequencyHz(tokens.Number(o, 0, 48000));
-      if (o == "--lowpass") steps.push_back([hz](lame_t l) { lame_set_lowpassfreq(l, hz); });
-      if (o == "--highpass") steps.push_back([hz](lame_t l) { lame_set_highpassfreq(l, hz); });
-      if (o == "--lowpass-width") steps.push_back([hz](lame_t l) { lame_set_lowpasswidth(l, hz); });
-      if (o == "--highpass-width") steps.push_back([hz](lame_t l) { lame_set_highpasswidth(l, hz); });
-    } else if (o == "--resample") {
-      int hz = FrequencyHz(tokens.Number(o, 8, 48000));
-      steps.push_back([hz](lame_t l) { lame_set_out_samplerate(l, hz); });
-    } else if (o == "--strictly-enforce-ISO") {
-      steps.push_back([](lame_t l) { lame_set_strict_ISO(l, 1); });
-    } else if (o == "--nores") {
-      steps.push_back([](lame_t l) { lame_set_disable_reservoir(l, 1); });
-    } else if (o == "--noshort") {
-      steps.push_back([](lame_t l) { lame_set_no_short_blocks(l, 1); });
-    } else if (o == "-S" || o == "--silent" || o == "--quiet") {
-      // Nothing is printed anyway.
-    } else {
-      BadOption(o, "是未知的选项");
-    }
-  }
-  command_line_ = std::move(steps);
+  command_line_ = ParseLameSwitches(text);
   last_was_preset_ = false;
 }
 
@@ -221,9 +95,14 @@ void TAudioFile2LameEnc::ApplyProperties(lame_t l) const {
   lame_set_bWriteVbrTag(l, p_.write_vbr_header);
   lame_set_VBR_hard_min(l, p_.enforce_min_bitrate);
   lame_set_error_protection(l, p_.crc);
-  lame_set_allow_diff_short(l, p_.allow_diff_short);
   lame_set_disable_reservoir(l, !p_.bit_reservoir);
-  lame_set_no_short_blocks(l, !p_.short_blocks);
+  // Both switches set LAME's one short-block setting, so they combine as
+  // "--noshort" and "--allow-diff-short" do: without short blocks none are
+  // used; with them, the channels' block types may differ only when allowed.
+  // (LAME couples them in stereo and joint stereo whatever is asked; the
+  // difference shows in dual channel.)
+  if (p_.short_blocks) lame_set_allow_diff_short(l, p_.allow_diff_short);
+  else lame_set_no_short_blocks(l, 1);
   lame_set_strict_ISO(l, p_.strict_iso);
   // A filter frequency of -1 leaves the filter to LAME, as when it is
   // unchecked in the settings; a width only counts with its frequency.
@@ -263,8 +142,7 @@ void TAudioFile2LameEnc::ApplyProperties(lame_t l) const {
         lame_set_mode(l, JOINT_STEREO);
         lame_set_force_ms(l, 1);
         break;
-      // LAME has no dual-channel mode; independent stereo comes nearest.
-      case 4: lame_set_mode(l, STEREO); break;
+      case 4: lame_set_mode(l, DUAL_CHANNEL); break;
       default: break;
     }
   }

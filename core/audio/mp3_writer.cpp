@@ -1,10 +1,14 @@
 // MP3 output through libmp3lame. The writer resamples to the rate LAME
 // settles on itself, so LAME never resamples and the LAME/Info tag written
 // at the end (encoder delay and padding) lets decoders give back exactly the
-// frames that went in. No ID3 tag is written here.
+// frames that went in. Where LAME leaves its tag out (a constant bit rate
+// too low for the tag to fit into one of its frames), the writer puts an
+// Info frame of its own in front, with the same delay and padding. No ID3
+// tag is written here.
 #include <lame/lame.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -12,6 +16,7 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/lame_encoder.h"
+#include "core/audio/mp3_info_frame.h"
 #include "core/audio/sample_sink.h"
 
 namespace tonvara::audio {
@@ -29,6 +34,8 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int64_t kChunkFrames = 8192;
 
+void Quiet(const char*, va_list) {}
+
 class Mp3Sink : public SampleSink {
  public:
   Mp3Sink(const SinkTarget& target, const TAudioFile2LameEnc& settings) : name_(target.name) {
@@ -36,11 +43,25 @@ class Mp3Sink : public SampleSink {
     // A first handle finds the rate and mode LAME chooses for the input.
     LamePtr probe = Configure(settings, target.input_rate, inChannels, 0);
     rate_ = lame_get_out_samplerate(probe.get());
-    channels_ = lame_get_mode(probe.get()) == MONO ? 1 : inChannels;
+    // A stereo input stays stereo even for mono output: LAME mixes it down
+    // itself, with the channel weights of "-m l", "-m r" and "--scale-l/-r".
+    channels_ = inChannels;
+    own_tag_ = NeedsOwnInfoFrame(probe.get());
     // The real handle gets samples already at that rate.
     lame_ = Configure(settings, rate_, channels_, rate_);
+    if (own_tag_) {
+      lame_set_bWriteVbrTag(lame_.get(), 0);
+      stream_ = StreamInfo(lame_.get());
+    }
     file_.reset(fopen(target.path.c_str(), "wb"));
     if (!file_) Fail(name_, std::string("无法创建输出文件（") + std::strerror(errno) + "）");
+    // Room for the Info frame, filled in at the end.
+    if (own_tag_) {
+      const std::vector<unsigned char> room(static_cast<std::size_t>(InfoFrameSize(stream_)), 0);
+      Put(room.data(), static_cast<int>(room.size()));
+      audio_bytes_ = 0;
+      audio_crc_ = 0;
+    }
   }
 
   int Rate() const override { return rate_; }
@@ -66,8 +87,14 @@ class Mp3Sink : public SampleSink {
     int bytes = lame_encode_flush(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size()));
     if (bytes < 0) Fail(name_, "MP3 编码失败（LAME 错误 " + std::to_string(bytes) + "）");
     Put(buffer_.data(), bytes);
-    // The tag frame LAME reserved at the start now gets its final content.
-    if (lame_get_bWriteVbrTag(lame_.get())) {
+    if (own_tag_) {
+      const std::vector<unsigned char> frame =
+          BuildInfoFrame(stream_, static_cast<uint32_t>(lame_get_frameNum(lame_.get())), audio_bytes_, audio_crc_,
+                         lame_get_encoder_delay(lame_.get()), lame_get_encoder_padding(lame_.get()));
+      if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, "无法写入 MP3 信息帧");
+      Put(frame.data(), static_cast<int>(frame.size()));
+    } else if (lame_get_bWriteVbrTag(lame_.get())) {
+      // The tag frame LAME reserved at the start now gets its final content.
       std::size_t size = lame_get_lametag_frame(lame_.get(), buffer_.data(), buffer_.size());
       if (size > 0 && size <= buffer_.size()) {
         if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, "无法写入 MP3 信息帧");
@@ -78,9 +105,42 @@ class Mp3Sink : public SampleSink {
   }
 
  private:
+  // LAME's own tag was asked for but will not fit: a constant bit rate whose
+  // frames are too small for it (a free-format stream has no bit-rate index
+  // for an Info frame).
+  static bool NeedsOwnInfoFrame(lame_t probe) {
+    if (!lame_get_bWriteVbrTag(probe) || lame_get_VBR(probe) != vbr_off || lame_get_free_format(probe)) return false;
+    return !LameTagFits(lame_get_version(probe), lame_get_out_samplerate(probe), lame_get_brate(probe),
+                        lame_get_mode(probe) == MONO, lame_get_error_protection(probe) != 0);
+  }
+
+  static Mp3StreamInfo StreamInfo(lame_t l) {
+    Mp3StreamInfo s;
+    s.version = lame_get_version(l);
+    s.sample_rate = lame_get_out_samplerate(l);
+    switch (lame_get_mode(l)) {
+      case JOINT_STEREO: s.channel_mode = 1; break;
+      case DUAL_CHANNEL: s.channel_mode = 2; break;
+      case MONO: s.channel_mode = 3; break;
+      default: s.channel_mode = 0; break;
+    }
+    s.copyright = lame_get_copyright(l) != 0;
+    s.original = lame_get_original(l) != 0;
+    s.emphasis = lame_get_emphasis(l) & 3;
+    s.bitrate_kbps = lame_get_brate(l);
+    s.lowpass_hz = std::max(0, lame_get_lowpassfreq(l));
+    s.quality = 100 - 10 * lame_get_VBR_q(l) - lame_get_quality(l);
+    return s;
+  }
+
   LamePtr Configure(const TAudioFile2LameEnc& settings, int inRate, int channels, int outRate) {
     LamePtr l(lame_init());
     if (!l) Fail(name_, "无法初始化 MP3 编码器");
+    // LAME's own console messages stay quiet: a failure is reported by its
+    // result code, in the program's words.
+    lame_set_errorf(l.get(), Quiet);
+    lame_set_debugf(l.get(), Quiet);
+    lame_set_msgf(l.get(), Quiet);
     lame_set_in_samplerate(l.get(), inRate);
     lame_set_num_channels(l.get(), channels);
     lame_set_write_id3tag_automatic(l.get(), 0);
@@ -101,6 +161,9 @@ class Mp3Sink : public SampleSink {
     if (bytes <= 0) return;
     if (fwrite(data, 1, static_cast<std::size_t>(bytes), file_.get()) != static_cast<std::size_t>(bytes))
       Fail(name_, std::string("写入失败（") + std::strerror(errno) + "）");
+    if (!own_tag_) return;
+    audio_bytes_ += static_cast<uint32_t>(bytes);
+    audio_crc_ = Crc16(audio_crc_, data, static_cast<std::size_t>(bytes));
   }
 
   std::string name_;
@@ -109,6 +172,12 @@ class Mp3Sink : public SampleSink {
   std::vector<unsigned char> buffer_;
   int rate_ = 0;
   int channels_ = 0;
+  // The writer's own Info frame: the stream it describes, and the count and
+  // CRC of the bytes after it.
+  bool own_tag_ = false;
+  Mp3StreamInfo stream_;
+  uint32_t audio_bytes_ = 0;
+  uint16_t audio_crc_ = 0;
 };
 
 }  // namespace

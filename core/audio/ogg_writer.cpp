@@ -18,6 +18,30 @@ namespace {
 
 constexpr int64_t kChunkFrames = 4096;
 
+// Whether libvorbis has a bit-rate managed setup for this rate, channel
+// count and nominal bit rate (bit/s).
+bool AcceptsNominal(int channels, int rate, long nominal) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  const int r = vorbis_encode_setup_managed(&info, channels, rate, -1, nominal, -1);
+  vorbis_info_clear(&info);
+  return r == 0;
+}
+
+// The nominal bit rate (bit/s) nearest to `wanted` that libvorbis accepts
+// for the rate and channel count, in whole kbit/s; 0 when there is none.
+// Each rate and channel count has its own range (8000 Hz stereo tops out
+// near 42 kbit/s, 44.1 kHz stereo starts near 45).
+long NearestAcceptedNominal(int channels, int rate, long wanted) {
+  if (AcceptsNominal(channels, rate, wanted)) return wanted;
+  constexpr long Step = 1000, Highest = 1000 * 1000;
+  for (long down = wanted - Step; down >= Step; down -= Step)
+    if (AcceptsNominal(channels, rate, down)) return down;
+  for (long up = wanted + Step; up <= Highest; up += Step)
+    if (AcceptsNominal(channels, rate, up)) return up;
+  return 0;
+}
+
 // libvorbis and libogg state, released in reverse order of set-up.
 struct VorbisState {
   vorbis_info info;
@@ -81,6 +105,19 @@ class OggSink : public SampleSink {
   }
 
  private:
+  // The bit rates chosen from one list for every rate: each is brought into
+  // the range libvorbis has for this rate and channel count, and the limits
+  // kept around the nominal rate, instead of failing every file.
+  void ClampManagedRates(long& nominal, long& minimum, long& maximum) const {
+    const long wanted = nominal > 0 ? nominal : (maximum > 0 ? maximum : minimum);
+    const long accepted = NearestAcceptedNominal(channels_, rate_, wanted);
+    if (accepted == 0 || accepted == wanted) return;
+    if (nominal > 0) nominal = accepted;
+    if (minimum > accepted) minimum = accepted;
+    if (maximum > 0 && maximum < accepted) maximum = accepted;
+    if (nominal <= 0) nominal = accepted;
+  }
+
   // Quality mode (0..1000 onto 0.0..1.0), managed VBR with a minimum and
   // maximum, or an average bit rate; rates in kbit/s.
   void InitEncoder(const OutputSettings& s) {
@@ -95,6 +132,7 @@ class OggSink : public SampleSink {
       long nominal = bps(s.ogg_bitrate);
       long minimum = bps(s.ogg_minimum), maximum = bps(s.ogg_maximum);
       if (nominal < 0 && minimum < 0 && maximum < 0) Fail(name_, "OGG 码率无效");
+      ClampManagedRates(nominal, minimum, maximum);
       r = vorbis_encode_init(&v_.info, channels_, rate_, maximum, nominal, minimum);
       what = "码率 " + std::to_string(s.ogg_bitrate) + " kbit/s";
       if (minimum > 0 || maximum > 0)

@@ -11,20 +11,32 @@ Resampler::Resampler(const std::string& name, int inRate, int inChannels, int ou
       in_rate_(inRate), in_channels_(inChannels), out_rate_(outRate), out_channels_(outChannels) {
   if (inRate <= 0 || outRate <= 0 || inChannels <= 0 || outChannels <= 0)
     Fail(name_, "采样率或声道数无效");
-  if (inRate == outRate) return;
-  AVChannelLayout layout{};
-  av_channel_layout_default(&layout, outChannels);
+  swr_mixes_ = inChannels > 2 && inChannels != outChannels;
+  if (inRate == outRate && !swr_mixes_) return;
+  // The reader hands out the default layout of its channel count.
+  AVChannelLayout inLayout{};
+  AVChannelLayout outLayout{};
+  av_channel_layout_default(&inLayout, swr_mixes_ ? inChannels : outChannels);
+  av_channel_layout_default(&outLayout, outChannels);
   SwrContext* raw = nullptr;
-  int r = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLT, outRate, &layout, AV_SAMPLE_FMT_FLT,
+  int r = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &inLayout, AV_SAMPLE_FMT_FLT,
                               inRate, 0, nullptr);
   swr_.reset(raw);
+  // A mix-down matrix scaled so full-scale input stays within full scale.
+  if (r >= 0 && swr_mixes_) r = av_opt_set_double(swr_.get(), "rematrix_maxval", 1.0, 0);
   if (r >= 0) r = swr_init(swr_.get());
-  av_channel_layout_uninit(&layout);
+  av_channel_layout_uninit(&inLayout);
+  av_channel_layout_uninit(&outLayout);
   if (r < 0) Fail(name_, "无法初始化重采样（" + AvErrorText(r) + "）");
 }
 
-// Channel changes are done here rather than by libswresample: mono is copied
-// to every channel at full level, and a mix-down averages the channels.
+int64_t Resampler::SliceFrames() const {
+  return std::max<int64_t>(1, OutputSliceFrames * in_rate_ / out_rate_);
+}
+
+// Channel changes of one or two channels are done here rather than by
+// libswresample: mono is copied to every channel at full level, and a
+// mix-down to mono averages the channels.
 void Resampler::Mix(const float* samples, int64_t frames, std::vector<float>& out) const {
   out.resize(static_cast<std::size_t>(frames) * out_channels_);
   float* dst = out.data();
@@ -39,7 +51,7 @@ void Resampler::Mix(const float* samples, int64_t frames, std::vector<float>& ou
     for (int64_t f = 0; f < frames; ++f)
       for (int c = 0; c < out_channels_; ++c) dst[f * out_channels_ + c] = samples[f];
   } else {
-    // Keep the channels both sides have; fill the rest with silence.
+    // Stereo to more channels: the pair goes to the front, the rest is silent.
     int common = std::min(in_channels_, out_channels_);
     std::fill(out.begin(), out.end(), 0.0f);
     for (int64_t f = 0; f < frames; ++f)
@@ -51,7 +63,7 @@ void Resampler::Convert(const float* samples, int64_t frames, std::vector<float>
   if (frames <= 0) return;
   frames_in_ += frames;
   const float* mixed = samples;
-  if (in_channels_ != out_channels_) {
+  if (in_channels_ != out_channels_ && !swr_mixes_) {
     Mix(samples, frames, mixed_);
     mixed = mixed_.data();
   }

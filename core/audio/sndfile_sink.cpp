@@ -15,6 +15,8 @@ SndfileSink::SndfileSink(const SinkTarget& target, int rate, int channels, int f
   if (!file_) Fail(name_, std::string("无法创建输出文件（") + sf_strerror(nullptr) + "）");
   // Samples beyond full scale are clipped instead of wrapping round.
   sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // An RF64 file that stays below 4 GiB is closed as an ordinary WAV.
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(file_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   pairs_ = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VOX_ADPCM;
 }
 

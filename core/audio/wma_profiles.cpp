@@ -66,4 +66,25 @@ const WmaProfile* FindWmaProfile(int number) {
   return &kProfiles[number - 1];
 }
 
+bool WmaProfileAsListed(const WmaProfile& profile) { return profile.listed_kbps == profile.kbps; }
+
+std::string WmaEncodingText(const WmaProfile& p, bool english) {
+  const bool lossless = &p == &kProfiles[kWmaProfileCount - 1];
+  const std::string kbps = std::to_string(p.kbps);
+  const std::string rate = std::to_string(p.rate);
+  std::string why;
+  if (english) {
+    if (lossless) why = " (lossy: no WMA lossless encoder here)";
+    else if (p.listed_kbps == 0) why = " (no WMA VBR encoder here)";
+    else if (p.listed_kbps < p.kbps) why = " (not " + std::to_string(p.listed_kbps) + ": the encoder's lowest rate)";
+    return "encoded as WMA v2 (wmav2), constant " + kbps + " kbit/s" + why + ", " + rate + " Hz, " +
+           (p.channels == 1 ? "mono" : "stereo");
+  }
+  if (lossless) why = "（有损: 这里没有 WMA 无损编码器）";
+  else if (p.listed_kbps == 0) why = "（这里没有 WMA VBR 编码器）";
+  else if (p.listed_kbps < p.kbps) why = "（不是 " + std::to_string(p.listed_kbps) + " kbit/s: 编码器的最低码率）";
+  return "实际编码: WMA v2 (wmav2), 恒定码率 " + kbps + " kbit/s" + why + ", " + rate + " Hz, " +
+         (p.channels == 1 ? "单声道" : "立体声");
+}
+
 }  // namespace tonvara::audio

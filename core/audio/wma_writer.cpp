@@ -1,8 +1,11 @@
 // WMA output: FFmpeg's wmav2 encoder in an ASF container. Samples are
 // re-chunked to the encoder's frame size and the last, partial frame is
-// padded with silence. The encoder's output lags one frame behind (a
-// decoder gets one frame fewer than was sent), so one more frame of silence
-// follows: the output is never shorter than its input.
+// padded with silence. The encoder's first frame only primes its transform
+// (it declares that frame as initial padding, which no decoder skips), so
+// one frame of silence goes in before the first input frame: decoded, the
+// output lines up with the input from its first frame. The output also lags
+// one frame at the end, so one more frame of silence follows: the output is
+// never shorter than its input.
 #include <algorithm>
 #include <vector>
 
@@ -31,6 +34,8 @@ class WmaSink : public SampleSink {
       : name_(target.name), rate_(profile.rate), channels_(profile.channels) {
     OpenEncoder(profile);
     OpenContainer(target.path);
+    const std::vector<float> priming(static_cast<std::size_t>(codec_->initial_padding) * channels_, 0.0f);
+    Write(priming.data(), codec_->initial_padding);
   }
 
   int Rate() const override { return rate_; }

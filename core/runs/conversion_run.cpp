@@ -27,6 +27,7 @@ void TConversionRun::TransferSamples() {
   const int64_t fadeInFrames = FadeFrames(fadeInTime_);
   const int64_t fadeOutFrames = FadeFrames(fadeOutTime_);
   int64_t position = 0;
+  int64_t delivered = 0;  // frames really read, for the end test
   while (true) {
     host.ProcessMessages();
     if (!ctx_.state.Busy) return;
@@ -41,11 +42,15 @@ void TConversionRun::TransferSamples() {
     }
     if (fadeIn) ctx_.transform.ApplyGainRamp(block, 0.0f, 100.0f);
     if (fadeOut) ctx_.transform.ApplyGainRamp(block, 100.0f, 0.0f);
+    if (outputMeter_) outputMeter_->Add(block);
 
     // The run's own count: one frame less than the block holds.
     position += block.UpperBound();
     host.ShowProgress(static_cast<int32_t>(MulDiv64(position, 10000, count)));
     ctx_.writer.WriteSamples(block);
-    if (!(count - position >= EndFrames && block.UpperBound() > 0)) return;
+    // The run's count is one frame short per block, so the end is taken from
+    // the frames really read: every frame of the source reaches the output.
+    delivered += block.Frames();
+    if (delivered >= count) return;
   }
 }

@@ -10,8 +10,6 @@
 class TConversionRun : public TFileRun {
  public:
   static constexpr int64_t BlockFrames = 2034;
-  // The file ends when fewer frames than this remain by the run's count.
-  static constexpr int64_t EndFrames = 100;
 
   using TFileRun::TFileRun;
 

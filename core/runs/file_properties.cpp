@@ -1,6 +1,9 @@
 #include "core/runs/file_properties.h"
 
+#include <QCollator>
 #include <QDir>
+#include <QStringList>
+#include <QLocale>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -54,16 +57,27 @@ std::optional<TFileProperties> ReadFileProperties(IAudioFile2& reader, int32_t v
 }
 
 int32_t VoxReadRate(const TSettingsStore* store) {
-  const int32_t index = store ? store->ReadInt(keys::VoxRate) : keys::VoxRate.def;
-  return lists::SampleRates[static_cast<std::size_t>(index)];
+  const int32_t index = store ? store->ReadInt(keys::VoxReadRate) : keys::VoxReadRate.def;
+  return lists::VoxReadRates[static_cast<std::size_t>(index)];
 }
 
 std::string UnsupportedFileText(const std::string& path) { return FileNameOf(path) + UnsupportedSuffix; }
 
+void SortLikeFileManager(QStringList& names) {
+  QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  // Names that differ only in letter case keep one fixed order among themselves.
+  std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+    const int order = collator.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+  });
+}
+
 std::vector<std::string> FolderEntryNames(const std::string& folder) {
   const QDir dir(QString::fromStdString(folder));
-  const QStringList names =
-      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  SortLikeFileManager(names);
   std::vector<std::string> result;
   result.reserve(static_cast<std::size_t>(names.size()));
   for (const QString& name : names) result.push_back(name.toStdString());

@@ -4,6 +4,8 @@
 // take their rows from it.
 #pragma once
 
+#include <QtCore/qcontainerfwd.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,15 +26,20 @@ struct TFileProperties {
 // duration: the file is unsupported, and the reader is reset for the next file.
 std::optional<TFileProperties> ReadFileProperties(IAudioFile2& reader, int32_t voxRate, const std::string& path);
 
-// The rate VOX files are read at: the stored "VOX"/"VOX" position, or the
-// key's default without a store.
+// The rate VOX sources are read at: the stored read-rate position, or the
+// key's default (8000 Hz) without a store.
 int32_t VoxReadRate(const TSettingsStore* store);
 
 // The file name followed by " 此文件不被支持.".
 std::string UnsupportedFileText(const std::string& path);
 
+// Sorts file and folder names the way a file manager lists them: letter
+// case ignored, runs of digits compared as numbers ("track 2" before
+// "track 10"), Chinese names in the Chinese collation order.
+void SortLikeFileManager(QStringList& names);
+
 // The entries of one folder (files and folders, hidden ones included, no
-// "." and ".."), sorted by name.
+// "." and ".."), in the order a file manager lists them.
 std::vector<std::string> FolderEntryNames(const std::string& folder);
 
 // The extensions a folder scan keeps, compared in lower case.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/runs/file_properties.h"
 #include "core/runs/output_format.h"
 #include "core/runs/output_names.h"
 #include "core/audio/audio.h"
@@ -42,6 +43,13 @@ std::optional<std::string> MakeFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string status::DoneWithClipping(int64_t clipped) {
+  if (clipped <= 0) return Done;
+  return std::string(Done) + " (已削波 " + std::to_string(clipped) + " 个采样)";
+}
+
+bool status::IsDone(const std::string& text) { return text.rfind(Done, 0) == 0; }
+
 void TFileRun::Run() {
   IRunHost& host = ctx_.host;
   TMainState& state = ctx_.state;
@@ -59,12 +67,20 @@ void TFileRun::Run() {
   fadeOut_ = state.FadeOut;
   fadeInTime_ = state.FadeInTime;
   fadeOutTime_ = state.FadeOutTime;
-  if (Configure() && PrepareOutputFolder()) RunRows();
+  ownAlbumTags_.Clear();
+  if (Configure() && PrepareOutputFolder() && PrepareRows()) {
+    RunRows();
+    // Album values only for a whole list; after a stop the outputs keep
+    // their track values.
+    if (state.Busy) WriteAlbumReplayGain();
+  }
   Finish();
 }
 
 bool TFileRun::Configure() {
   extension_ = OutputExtension(format_);
+  // Only the formats that carry tags are measured for them.
+  replayGain_ = ctx_.state.ReplayGain && (extension_ == ".mp3" || extension_ == ".ogg" || extension_ == ".wma");
   if (extension_.empty()) {
     ctx_.host.ShowError("未知的输出格式: " + std::to_string(format_));
     return false;
@@ -82,12 +98,13 @@ bool TFileRun::Configure() {
 bool TFileRun::PrepareOutputFolder() {
   std::string folder = ctx_.outputDir.empty() ? ctx_.store.Read(keys::FormatDir) : ctx_.outputDir;
   if (folder.empty()) folder = DefaultOutputDir();
+  if (folder.back() != '/') folder += '/';
+  // The folder in memory ends with the separator, as the run uses it.
   ctx_.state.OutputDir = folder;
   if (const auto cause = MakeFolder(folder)) {
     ctx_.host.ShowError(*cause);
     return false;
   }
-  if (folder.back() != '/') folder += '/';
   folder_ = folder;
   return true;
 }
@@ -112,7 +129,10 @@ void TFileRun::RunRows() {
       host.SetRowStatus(row, status::Failed);
       continue;
     }
-    const std::string caption = host.RowCaption(row);
+    // A caption with nothing usable for a name ("." or "///") gives the
+    // source's file name instead.
+    std::string caption = host.RowCaption(row);
+    if (OutputCaption(caption).empty()) caption = FileNameOf(source);
     const auto output = ctx_.outputPath ? ctx_.outputPath(row, folder_, OutputPrefix(), caption, extension_)
                                         : FreeOutputPath(folder_, OutputPrefix(), caption, extension_);
     if (!output) {
@@ -132,6 +152,8 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
   bool outputFinished = false;
   try {
     if (reader.IsOpen()) reader.Close();
+    // The reader may have been given another rate since the row was listed.
+    reader.SetVoxFormat(ctx_.voxReadRate > 0 ? ctx_.voxReadRate : VoxReadRate(&ctx_.store));
     reader.OpenRead(source, 0, 1);
 
     if (writer.IsOpen()) writer.Close();
@@ -139,18 +161,31 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     writer.OpenWrite(output, 0);
     writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
 
+    outputMeter_.reset();
+    // ReplayGain's peaks are sample peaks: the true peak would cost more
+    // than the rest of the measuring together.
+    if (replayGain_) outputMeter_.emplace(reader.StreamSampleRate(), reader.StreamChannels(), false);
     TransferSamples();
 
     reader.Close();
     writer.Close();
     outputFinished = true;
-    TransferTags(output, ctx_.host.RowRecord(row));
+    const AudioFileinfo record = ctx_.host.RowRecord(row);
+    if (outputMeter_) {
+      const ReplayGainValues values = TrackReplayGain(outputMeter_->Figures());
+      TransferTags(output, record, &values);
+      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(output, record, std::move(*outputMeter_));
+      outputMeter_.reset();
+    } else {
+      TransferTags(output, record);
+    }
   } catch (const std::exception& e) {
     FailRow(row, source, output, outputFinished, e.what());
     return;
   }
   ctx_.host.ShowProgress(0);
-  ctx_.host.SetRowStatus(row, status::Done);
+  const int64_t clipped = writer.ClippedSamples();
+  ctx_.host.SetRowStatus(row, clipped > 0 ? status::DoneWithClipping(clipped) : DoneStatus());
 }
 
 // One error box naming the file and the cause; the row's output, unfinished
@@ -169,6 +204,14 @@ void TFileRun::FailRow(int row, const std::string& source, const std::string& ou
   ctx_.host.ShowProgress(0);
   ctx_.host.ShowError(source + " 转换失败:\n" + cause);
   ctx_.host.SetRowStatus(row, status::Failed);
+}
+
+void TFileRun::WriteAlbumReplayGain() {
+  const std::vector<std::string> problems = ownAlbumTags_.WriteAlbumValues();
+  if (problems.empty()) return;
+  std::string text = "无法写入专辑增益:";
+  for (const std::string& problem : problems) text += "\n" + problem;
+  ctx_.host.ShowError(text);
 }
 
 void TFileRun::Finish() {

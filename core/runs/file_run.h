@@ -6,14 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/audio/loudness_meter.h"
+#include "core/runs/replay_gain_step.h"
 #include "core/runs/run_host.h"
 
 namespace status {
 inline constexpr const char* Converting = "正在转换";
 inline constexpr const char* Done = "完成";
+// A loudness-normalized copy whose gain stopped at the true-peak ceiling.
+inline constexpr const char* DoneAtCeiling = "完成 (受真峰值上限限制)";
 inline constexpr const char* Failed = "失败";
+
+// "完成", or for an output some of whose samples had to be clipped (damaged
+// or over-loud sources), "完成" followed by how many.
+std::string DoneWithClipping(int64_t clipped);
+// True for every status DoneWithClipping gives.
+bool IsDone(const std::string& text);
 }  // namespace status
 
 // The cause for a source that gives no samples at all: it was cut short or
@@ -39,6 +50,15 @@ class TFileRun {
   virtual void ResetRunProgress() {}
   // Moves the open reader's samples to the open writer; throws on failure.
   virtual void TransferSamples() = 0;
+  // The status of a row whose output is finished.
+  virtual std::string DoneStatus() const { return status::Done; }
+  // Called after the output folder is ready and before the first row;
+  // false ends the run (a stop).
+  virtual bool PrepareRows() { return true; }
+
+  // The meter of what the current row's TransferSamples writes, when the
+  // outputs get ReplayGain tags; fed with every block after its gain.
+  std::optional<tonvara::audio::LoudnessMeter> outputMeter_;
 
   TRunContext& ctx_;
   // Fixed at the start, so a change of the selector during a run takes
@@ -58,6 +78,10 @@ class TFileRun {
                const std::string& cause);
   void Finish();
 
+  void WriteAlbumReplayGain();
+
   std::string extension_;
   std::string folder_;  // ends in "/"
+  bool replayGain_ = false;  // this run's outputs get ReplayGain tags
+  TAlbumTags ownAlbumTags_;
 };

@@ -1,5 +1,11 @@
 #include "core/runs/main_settings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "core/runs/normalization_gain.h"
+
 void LoadMainSettings(const TSettingsStore& store, TMainState& state) {
   state.OutputFormat = store.ReadInt(keys::FormatInt);
   state.OutputDir = store.Read(keys::FormatDir);
@@ -8,6 +14,14 @@ void LoadMainSettings(const TSettingsStore& store, TMainState& state) {
   state.FadeOut = store.ReadFlag(keys::FadeOut);
   state.FadeInTime = store.ReadInt(keys::FadeInTime);
   state.FadeOutTime = store.ReadInt(keys::FadeOutTime);
+  state.NorMode = store.ReadInt(keys::NorMode);
+  state.NorTarget = store.ReadInt(keys::NorTarget);
+  // Only the offered targets; another value in the range reads as the default.
+  if (std::find(std::begin(LoudnessTargets), std::end(LoudnessTargets), state.NorTarget) == std::end(LoudnessTargets))
+    state.NorTarget = keys::NorTarget.def;
+  state.NorTruePeak = store.ReadInt(keys::NorTruePeak);
+  state.NorAlbum = store.ReadFlag(keys::NorAlbum);
+  state.ReplayGain = store.ReadFlag(keys::ReplayGainTags);
 }
 
 void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
@@ -18,4 +32,9 @@ void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
   store.WriteInt(keys::FadeInTime, state.FadeInTime);
   store.WriteInt(keys::FadeOutTime, state.FadeOutTime);
   store.WriteInt(keys::NorVol, state.NorVolume);
+  store.WriteInt(keys::NorMode, state.NorMode);
+  store.WriteInt(keys::NorTarget, state.NorTarget);
+  store.WriteInt(keys::NorTruePeak, static_cast<int32_t>(std::lround(state.NorTruePeak)));
+  store.WriteFlag(keys::NorAlbum, state.NorAlbum);
+  store.WriteFlag(keys::ReplayGainTags, state.ReplayGain);
 }

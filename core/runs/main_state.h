@@ -24,5 +24,10 @@ struct TMainState {
   int32_t FadeInTime = 5;   // seconds
   int32_t FadeOutTime = 5;  // seconds
   int32_t NorVolume = 98;   // percent of full scale
+  int32_t NorMode = 0;      // 0 to a sample peak, 1 to a loudness
+  int32_t NorTarget = -18;  // LUFS, one of the loudness targets
+  double NorTruePeak = -1;  // dBTP, the loudness mode's ceiling
+  bool NorAlbum = false;    // one gain for the whole list
+  bool ReplayGain = false;  // ReplayGain tags in every tagged output
   TFileInfos FileInfos;
 };

@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/audio/audio.h"
+#include "core/audio/loudness_meter.h"
+#include "core/runs/mul_div.h"
 
 void TNormalizeStatus::RequestProgress(int32_t value) {
   std::lock_guard lock(mutex_);
   requests_.push_back(value);
+}
+
+void TNormalizeStatus::Advance(int32_t value) {
+  int32_t shown = progress.load();
+  while (shown < value && !progress.compare_exchange_weak(shown, value)) {
+  }
+  if (shown < value) RequestProgress(value);
 }
 
 std::vector<int32_t> TNormalizeStatus::TakeProgressRequests() {
@@ -17,8 +28,26 @@ std::vector<int32_t> TNormalizeStatus::TakeProgressRequests() {
 }
 
 TThreadNormalize::TThreadNormalize(IAudioFile2& reader, IAudioTransform2& transform, IAudioFile2& writer,
-                                   float percent, TNormalizeStatus& status)
-    : reader_(reader), transform_(transform), writer_(writer), percent_(percent), status_(status) {}
+                                   const TNormalizeTarget& target, const TNormalizeGain* fixedGain,
+                                   tonvara::audio::LoudnessMeter* outputMeter, TNormalizeStatus& status)
+    : reader_(reader),
+      transform_(transform),
+      writer_(writer),
+      target_(target),
+      gainFixed_(fixedGain != nullptr),
+      gain_(fixedGain ? *fixedGain : TNormalizeGain{}),
+      outputMeter_(outputMeter),
+      status_(status) {}
+
+std::unique_ptr<TThreadNormalize> TThreadNormalize::Measuring(IAudioFile2& reader, IAudioTransform2& transform,
+                                                              TNormalizeStatus& status) {
+  TNormalizeTarget target;
+  target.mode = NormalizeMode::Loudness;
+  // The reader stands in for the writer, which is never called.
+  auto worker = std::make_unique<TThreadNormalize>(reader, transform, reader, target, nullptr, nullptr, status);
+  worker->measureOnly_ = true;
+  return worker;
+}
 
 TThreadNormalize::~TThreadNormalize() {
   RequestTermination();
@@ -50,41 +79,72 @@ void TThreadNormalize::Execute() {
 
 void TThreadNormalize::Body() {
   status_.stage = 0;
-  const int64_t frames = reader_.SampleCount();
   if (terminate_) return;
-  TSampleBlock block = reader_.ReadSamples(frames);  // the whole file as one block
-  if (block.UpperBound() == -1) throw AudioError(NoReadableAudioText);
-
+  if (!gainFixed_ && !Measure()) return;
+  if (measureOnly_) {
+    status_.Advance(10000);
+    status_.running = false;
+    return;
+  }
   status_.stage = 1;
-  status_.progress = 1000;
-  status_.RequestProgress(1000);
+  status_.Advance(1000);
   if (terminate_) return;
 
-  transform_.Normalize(block, percent_, -1);
+  reader_.Rewind();
   status_.stage = 2;
-  status_.progress = 2000;
-  status_.RequestProgress(2000);
-  if (terminate_) return;
-
-  WriteInSlices(block);
-  block = TSampleBlock();
+  status_.Advance(2000);
+  if (!WriteWithGain()) return;
   status_.stage = 3;
-  status_.progress = 10000;
-  status_.RequestProgress(10000);
+  status_.Advance(10000);
   status_.running = false;
 }
 
-// The writer converts what it is given into a buffer of its own; handing it
-// the file a slice at a time keeps that buffer small, so the run holds the
-// file once, not twice. The output is the same.
-void TThreadNormalize::WriteInSlices(const TSampleBlock& block) {
-  const int channels = block.Channels();
-  for (int64_t start = 0; start < block.Frames(); start += SliceFrames) {
-    const int64_t frames = std::min(SliceFrames, block.Frames() - start);
-    TSampleBlock slice(channels, frames);
-    std::copy_n(block.Data() + start * channels, frames * channels, slice.Data());
-    writer_.WriteSamples(slice);
+// Reads the file once, block by block, for its peak or its loudness.
+bool TThreadNormalize::Measure() {
+  const int64_t count = std::max<int64_t>(reader_.SampleCount(), 1);
+  std::optional<tonvara::audio::LoudnessMeter> meter;
+  if (target_.mode == NormalizeMode::Loudness)
+    meter.emplace(reader_.StreamSampleRate(), reader_.StreamChannels());
+  double peak = 0;
+  int64_t position = 0;
+  while (true) {
+    if (terminate_) return false;
+    const TSampleBlock block = reader_.ReadSamples(SliceFrames);
+    if (block.Empty()) break;
+    if (meter) meter->Add(block);
+    else
+      for (float sample : block.Samples()) peak = std::max(peak, static_cast<double>(std::fabs(sample)));
+    position += block.Frames();
+    status_.Advance(static_cast<int32_t>(MulDiv64(std::min(position, count), 1000, count)));
   }
+  if (position == 0) throw AudioError(NoReadableAudioText);
+  if (meter) {
+    gain_ = GainFor(target_, meter->Figures());
+    meter_ = std::move(meter);
+  } else {
+    tonvara::audio::LoudnessFigures figures;
+    figures.samplePeak = peak;
+    gain_ = GainFor(target_, figures);
+  }
+  return true;
+}
+
+// Reads the file again and writes it with the gain, block by block.
+bool TThreadNormalize::WriteWithGain() {
+  const int64_t count = std::max<int64_t>(reader_.SampleCount(), 1);
+  int64_t position = 0;
+  while (true) {
+    if (terminate_) return false;
+    TSampleBlock block = reader_.ReadSamples(SliceFrames);
+    if (block.Empty()) break;
+    transform_.ApplyGain(block, gain_.gain);
+    if (outputMeter_) outputMeter_->Add(block);
+    writer_.WriteSamples(block);
+    position += block.Frames();
+    status_.Advance(2000 + static_cast<int32_t>(MulDiv64(std::min(position, count), 8000, count)));
+  }
+  if (position == 0) throw AudioError(NoReadableAudioText);
+  return true;
 }
 
 TNormalizationRun::~TNormalizationRun() { worker_.reset(); }
@@ -94,16 +154,69 @@ void TNormalizationRun::TransferSamples() {
   status_.running = true;
   ctx_.state.NormalizeRunning = true;
   ctx_.host.SetTimer1(true);
-  worker_ = std::make_unique<TThreadNormalize>(ctx_.reader, ctx_.transform, ctx_.writer,
-                                               static_cast<float>(ctx_.state.NorVolume), status_);
+  limited_ = false;
+  const TNormalizeGain* fixed = albumGain_ ? &*albumGain_ : nullptr;
+  worker_ = std::make_unique<TThreadNormalize>(ctx_.reader, ctx_.transform, ctx_.writer, Target(), fixed,
+                                               outputMeter_ ? &*outputMeter_ : nullptr, status_);
+  RunWorker();
+  limited_ = albumGain_ ? albumGain_->limited : worker_->Gain().limited;
+  worker_.reset();
+}
+
+void TNormalizationRun::RunWorker() {
   worker_->Start();
   WaitForWorker();
   ctx_.host.SetTimer1(false);
-
   const std::string error = worker_->Error();
-  worker_.reset();
-  if (!error.empty()) throw AudioError(error);
+  if (!error.empty()) {
+    worker_.reset();
+    throw AudioError(error);
+  }
 }
+
+bool TNormalizationRun::PrepareRows() {
+  albumGain_ = ctx_.albumGain;
+  const TNormalizeTarget target = Target();
+  if (!target.album || albumGain_) return true;
+  std::vector<tonvara::audio::LoudnessMeter> meters;
+  for (int row = 0; row < ctx_.host.RowCount(); ++row) {
+    ctx_.host.ProcessMessages();
+    if (!ctx_.state.Busy) return false;
+    ResetRunProgress();
+    ctx_.host.ShowProgress(0);
+    if (auto meter = MeasureRow(row)) meters.push_back(std::move(*meter));
+    if (!ctx_.state.Busy) return false;
+  }
+  std::vector<const tonvara::audio::LoudnessMeter*> all;
+  for (const auto& meter : meters) all.push_back(&meter);
+  albumGain_ = GainFor(target, tonvara::audio::LoudnessMeter::Album(all));
+  return true;
+}
+
+std::optional<tonvara::audio::LoudnessMeter> TNormalizationRun::MeasureRow(int row) {
+  const std::string source = ctx_.host.RowPath(row);
+  std::optional<tonvara::audio::LoudnessMeter> meter;
+  try {
+    if (ctx_.reader.IsOpen()) ctx_.reader.Close();
+    ctx_.reader.OpenRead(source, 0, 1);
+    stopped_ = false;
+    status_.running = true;
+    ctx_.state.NormalizeRunning = true;
+    ctx_.host.SetTimer1(true);
+    worker_ = TThreadNormalize::Measuring(ctx_.reader, ctx_.transform, status_);
+    RunWorker();
+    if (!stopped_) meter = std::move(worker_->Meter());
+    worker_.reset();
+  } catch (const std::exception&) {
+    // The row fails with its message when its turn comes.
+  }
+  if (ctx_.reader.IsOpen()) ctx_.reader.Close();
+  return meter;
+}
+
+TNormalizeTarget TNormalizationRun::Target() const { return NormalizationTarget(ctx_.state); }
+
+std::string TNormalizationRun::DoneStatus() const { return limited_ ? status::DoneAtCeiling : status::Done; }
 
 // Handles messages until the worker has ended. Once the run is stopped,
 // clicks and keys wait until then, so no preview or new run can reach the

@@ -11,8 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "tags/audio_file_info.h"
 #include "core/runs/main_state.h"
+#include "core/runs/normalization_gain.h"
+#include "tags/audio_file_info.h"
+
+class TAlbumTags;
 
 class IAudioFile2;
 class IAudioFile2LameEnc;
@@ -70,10 +73,21 @@ struct TRunContext {
   // When not empty, the output folder instead of the stored "Format"/"Dir"
   // (a front end's own option; nothing is written to the store).
   std::string outputDir{};
+  // When above 0, the rate VOX sources are read at instead of the stored
+  // read rate (a front end's own option).
+  int32_t voxReadRate = 0;
   // When set, chooses a row's output path instead of FreeOutputPath (same
   // arguments; empty when no name is free), so that runs working side by
   // side never pick the same name.
   std::function<std::optional<std::string>(int row, const std::string& folder, std::string_view prefix,
                                            std::string_view caption, std::string_view extension)>
       outputPath{};
+  // When set, the outputs for album ReplayGain go here and the front end
+  // adds the album values once all its runs are done; otherwise the run
+  // adds them itself at its end.
+  TAlbumTags* albumTags = nullptr;
+  // When set, the normalization gain of every row (the front end measured
+  // the whole list first); otherwise an album-wide normalization measures
+  // the list itself.
+  std::optional<TNormalizeGain> albumGain{};
 };

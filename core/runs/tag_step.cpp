@@ -15,8 +15,8 @@ std::string CleanTitle(const std::string& title) { return tags::TrimControl(Clea
 bool ReadAddedFileTags(const std::string& path, std::string& caption, AudioFileinfo& record) {
   std::optional<tags::FileTags> read;
   // A file that is not what its extension says (an ".ogg" that is no Ogg
-  // Vorbis stream) is refused like an unsupported one, so the rest of the
-  // files still get added.
+  // Vorbis stream), cannot be read or is no regular file is refused like an
+  // unsupported one, so the rest of the files still get added.
   try {
     read = tags::ReadTagFile(path);
   } catch (const TagError&) {

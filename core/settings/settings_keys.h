@@ -36,6 +36,7 @@ inline constexpr int32_t SampleRateCount = 9;
 inline constexpr int32_t FullBitrateCount = 17;
 inline constexpr int32_t ShortBitrateCount = 15;
 inline constexpr int32_t WmaFormatCount = 47;
+inline constexpr int32_t VoxReadRateCount = 10;
 
 using K = SettingKind;
 constexpr SettingKey List(std::string_view s, std::string_view k, int32_t def, int32_t count) {
@@ -64,9 +65,20 @@ inline constexpr SettingKey FadeOut = Bool("Fade", "Out", false);
 inline constexpr SettingKey FadeInTime = WithReset(Int("Fade", "Intime", 5, 1, 20), 6);
 inline constexpr SettingKey FadeOutTime = WithReset(Int("Fade", "Outtime", 5, 1, 20), 6);
 inline constexpr SettingKey NorVol = Int("Nor", "vol", 98, 1, 100);
+// 0 to a sample peak (NorVol), 1 to an integrated loudness (NorTarget, LUFS)
+// with a true-peak ceiling (NorTruePeak, dBTP).
+inline constexpr SettingKey NorMode = Int("Nor", "mode", 0, 0, 1);
+inline constexpr SettingKey NorTarget = Int("Nor", "target", -18, -23, -14);
+inline constexpr SettingKey NorTruePeak = Int("Nor", "truepeak", -1, -9, 0);
+inline constexpr SettingKey NorAlbum = Bool("Nor", "album", false);
+// ReplayGain 2.0 tags in the outputs of both runs.
+inline constexpr SettingKey ReplayGainTags = Bool("ReplayGain", "write", false);
 
 // Encoder settings, section by section in the order the settings dialog writes them.
 inline constexpr SettingKey VoxRate = List("VOX", "VOX", 7, SampleRateCount);
+// The rate VOX sources are read at, apart from the rate VOX is written at:
+// a position in the VOX read-rate list, 8000 Hz by default.
+inline constexpr SettingKey VoxReadRate = List("VOX", "read rate", 1, VoxReadRateCount);
 
 inline constexpr SettingKey Mp3Bitrate = List("mp3", "bitrate", 9, FullBitrateCount);
 inline constexpr SettingKey Mp3Channel = List("mp3", "channel", 1, 5);
@@ -116,12 +128,13 @@ inline constexpr SettingKey OggVbr = Bool("ogg", "oggvbr", false);
 inline constexpr SettingKey OggQualityMode = Bool("ogg", "oggquality", false);
 
 // The main-window settings in the order shutdown writes them.
-inline constexpr std::array<const SettingKey*, 7> MainWindowKeys = {
-    &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol};
+inline constexpr std::array<const SettingKey*, 12> MainWindowKeys = {
+    &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol,
+    &NorMode, &NorTarget, &NorTruePeak, &NorAlbum, &ReplayGainTags};
 
 // Every encoder key, section by section in the order the sections are written.
-inline constexpr std::array<const SettingKey*, 40> EncoderKeys = {
-    &VoxRate,
+inline constexpr std::array<const SettingKey*, 41> EncoderKeys = {
+    &VoxRate, &VoxReadRate,
     &Mp3Bitrate, &Mp3Channel, &Mp3Frequency, &Mp3Quality,
     &VbrMethod, &VbrBitrate, &VbrQuality, &VbrHeader, &VbrEnforceMin,
     &HighpassOn, &LowpassOn, &HighpassFreq, &HighpassWidth, &LowpassFreq, &LowpassWidth,

@@ -21,6 +21,10 @@ inline constexpr std::array FullBitrates = {"8 Kbps"sv,   "16 Kbps"sv,  "24 Kbps
                                             "112 Kbps"sv, "128 Kbps"sv, "160 Kbps"sv, "192 Kbps"sv, "224 Kbps"sv,
                                             "256 Kbps"sv, "320 Kbps"sv};
 
+// The rates VOX sources are read at: 6000 Hz and the sample-rate list.
+inline constexpr std::array VoxReadRates = {"6000 Hz"sv,  "8000 Hz"sv,  "11025 Hz"sv, "12000 Hz"sv, "16000 Hz"sv,
+                                            "22050 Hz"sv, "24000 Hz"sv, "32000 Hz"sv, "44100 Hz"sv, "48000 Hz"sv};
+
 // The full list without 40 and 56 Kbps.
 inline constexpr std::array ShortBitrates = {"8 Kbps"sv,   "16 Kbps"sv,  "24 Kbps"sv,  "32 Kbps"sv,  "48 Kbps"sv,
                                              "64 Kbps"sv,  "80 Kbps"sv,  "96 Kbps"sv,  "112 Kbps"sv, "128 Kbps"sv,
@@ -104,6 +108,7 @@ static_assert(SampleRates.size() == keys::SampleRateCount && SampleRates.size() 
 static_assert(FullBitrates.size() == keys::FullBitrateCount && FullBitrates.size() == lists::FullBitrates.size());
 static_assert(ShortBitrates.size() == keys::ShortBitrateCount && ShortBitrates.size() == lists::ShortBitrates.size());
 static_assert(WmaFormats.size() == keys::WmaFormatCount);
+static_assert(VoxReadRates.size() == keys::VoxReadRateCount && VoxReadRates.size() == lists::VoxReadRates.size());
 static_assert(Mp3Channels.size() == keys::Mp3Channel.max + 1);
 static_assert(MonoStereo.size() == keys::OggChannel.max + 1 && MonoStereo.size() == keys::WavChannel.max + 1);
 static_assert(VbrMethods.size() == keys::VbrMethod.max + 1);

@@ -2,6 +2,12 @@
 // tree, the enabling rules and the key filter of the Ogg quality edit.
 #include "gui/settings/settings_dialog.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "core/runs/normalization_gain.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,6 +19,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "core/audio/wma_profiles.h"
 #include "gui/dialogs.h"
 #include "gui/settings/radio_group.h"
 #include "gui/settings/list_captions.h"
@@ -76,6 +83,20 @@ void Tfm_set::LoadFromMemory() {
   cb_fadeintime->setCurrentIndex(PositionInRange(state_->FadeInTime, keys::FadeInTime));
   cb_fadeouttime->setCurrentIndex(PositionInRange(state_->FadeOutTime, keys::FadeOutTime));
   cb_nor->setCurrentIndex(PositionInRange(state_->NorVolume, keys::NorVol));
+  SetNormalizationControls(state_->NorMode, state_->NorTarget, static_cast<int>(std::lround(state_->NorTruePeak)),
+                           state_->NorAlbum, state_->ReplayGain);
+}
+
+void Tfm_set::SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain) {
+  rb_normode->SetItemIndex(mode == 1 ? 1 : 0);
+  const auto* found = std::find(std::begin(LoudnessTargets), std::end(LoudnessTargets), target);
+  if (found == std::end(LoudnessTargets))
+    found = std::find(std::begin(LoudnessTargets), std::end(LoudnessTargets), keys::NorTarget.def);
+  cb_nortarget->setCurrentIndex(static_cast<int>(found - std::begin(LoudnessTargets)));
+  ud_nortruepeak->setValue(truePeak);
+  ck_noralbum->setChecked(album);
+  ck_replaygain->setChecked(replayGain);
+  rb_normodeClick();
 }
 
 // Each control reads the key OK writes for it. The store already turns a
@@ -121,6 +142,14 @@ void Tfm_set::SaveToMemory() {
   state_->FadeInTime = ValueAtPosition(cb_fadeintime->currentIndex(), keys::FadeInTime);
   state_->FadeOutTime = ValueAtPosition(cb_fadeouttime->currentIndex(), keys::FadeOutTime);
   state_->NorVolume = ValueAtPosition(cb_nor->currentIndex(), keys::NorVol);
+  state_->NorMode = rb_normode->ItemIndex() == 1 ? 1 : 0;
+  state_->NorTarget = LoudnessTargets[std::clamp(cb_nortarget->currentIndex(), 0, 3)];
+  ud_nortruepeak->interpretText();
+  // A ceiling typed with a fraction on the command line stays as it was
+  // when the whole-number field was left unchanged.
+  if (std::lround(state_->NorTruePeak) != ud_nortruepeak->value()) state_->NorTruePeak = ud_nortruepeak->value();
+  state_->NorAlbum = ck_noralbum->isChecked();
+  state_->ReplayGain = ck_replaygain->isChecked();
 }
 
 void Tfm_set::SaveEncoderKeys() {
@@ -144,6 +173,8 @@ void Tfm_set::Button2Click() {
   cb_fadeintime->setCurrentIndex(PositionInRange(keys::FadeInTime.resetDef, keys::FadeInTime));
   cb_fadeouttime->setCurrentIndex(PositionInRange(keys::FadeOutTime.resetDef, keys::FadeOutTime));
   cb_nor->setCurrentIndex(PositionInRange(keys::NorVol.resetDef, keys::NorVol));
+  SetNormalizationControls(keys::NorMode.def, keys::NorTarget.def, keys::NorTruePeak.def, keys::NorAlbum.def != 0,
+                           keys::ReplayGainTags.def != 0);
   for (const Binding& b : encoderBindings_) SetValue(b.control, b.key->resetDef);
   ApplyAllRules();
 }
@@ -200,6 +231,17 @@ int Tfm_set::SelectedNode() const {
 }
 
 void Tfm_set::TreeView1Click() { ShowPage(SelectedNode()); }
+
+void Tfm_set::TreeView1Collapsed(QTreeWidgetItem* branch) {
+  const QTreeWidgetItem* selected = NodeItem(SelectedNode());
+  bool hidden = selected == nullptr;
+  for (const QTreeWidgetItem* up = selected ? selected->parent() : nullptr; up && !hidden; up = up->parent())
+    hidden = up == branch;
+  if (!hidden) return;
+  TreeView1->setCurrentItem(branch);
+  branch->setSelected(true);
+  ShowPage(NodeOf(branch));
+}
 
 void Tfm_set::ShowPage(int node) {
   QGroupBox* page = PageOf(node);
@@ -258,6 +300,11 @@ void Tfm_set::ck_oggqualityClick() {
   const bool quality = ck_oggquality->isChecked();
   ck_oggvbr->setEnabled(!quality);
   ud_ogg_quality->setEnabled(quality);
+}
+
+void Tfm_set::ShowWmaEncoding() {
+  const tonvara::audio::WmaProfile* profile = tonvara::audio::FindWmaProfile(cb_wma->currentIndex() + 1);
+  lb_wma_real->setText(profile ? QString::fromStdString(tonvara::audio::WmaEncodingText(*profile)) : QString());
 }
 
 // ---- key filter and tree clicks -------------------------------------------------

@@ -38,7 +38,7 @@ class TUpDownEdit : public QSpinBox {
 class Tfm_set : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int NodeCount = 11;
+  static constexpr int NodeCount = 12;
 
   explicit Tfm_set(QWidget* parent = nullptr);
 
@@ -58,6 +58,9 @@ class Tfm_set : public QDialog {
   void Button2Click();
   void CancelClick();
   void TreeView1Click();
+  // Collapsing a branch whose page is shown selects the branch itself and
+  // shows its page, so the tree always marks the page on screen.
+  void TreeView1Collapsed(QTreeWidgetItem* branch);
   void ShowPage(int node);
   void rb_cdmodeClick();
   void cb_mp3vbrcmChange();
@@ -67,6 +70,8 @@ class Tfm_set : public QDialog {
   void ck_altClick();
   void ck_oggvbrClick();
   void ck_oggqualityClick();
+  // Shows under the WMA list what the chosen entry is really encoded as.
+  void ShowWmaEncoding();
   // The key filter of the Ogg quality edit: a digit stays, anything else
   // becomes a backspace.
   static QChar edt_ogg_qualityKeyPress(QChar key);
@@ -145,7 +150,9 @@ class Tfm_set : public QDialog {
 
   QGroupBox* gb_wma = nullptr;
   QComboBox* cb_wma = nullptr;
+  QLabel* lb_wma_real = nullptr;  // what the chosen WMA entry is encoded as
   QComboBox* cb_vox = nullptr;
+  QComboBox* cb_vox_read = nullptr;  // the rate VOX sources are read at
 
   QGroupBox* gb_ogg = nullptr;
   QComboBox* cb_ogg_fre = nullptr;
@@ -156,6 +163,13 @@ class Tfm_set : public QDialog {
   QComboBox* cb_ogg_minbit = nullptr;
   QComboBox* cb_ogg_maxbit = nullptr;
   TUpDownEdit* ud_ogg_quality = nullptr;
+
+  QGroupBox* gb_normalize = nullptr;
+  TRadioGroup* rb_normode = nullptr;
+  QComboBox* cb_nortarget = nullptr;
+  QSpinBox* ud_nortruepeak = nullptr;
+  QCheckBox* ck_noralbum = nullptr;
+  QCheckBox* ck_replaygain = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -183,6 +197,10 @@ class Tfm_set : public QDialog {
   void CreateWavPage();
   void CreateWmaPage();
   void CreateOggPage();
+  void CreateNormalizationPage();
+  // The loudness controls take part only in the loudness mode.
+  void rb_normodeClick();
+  void SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain);
   void ConnectRules();
   void BindEncoderKeys();
 

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/runs/normalization_gain.h"
 #include "gui/chinese_font.h"
 #include "gui/settings/radio_group.h"
 #include "gui/settings/settings_dialog.h"
@@ -60,6 +62,7 @@ constexpr std::array<NodeEntry, Tfm_set::NodeCount> Nodes = {{
     {"WAV", -1, "WAV 格式设置"},
     {"WMA/VOX", -1, "WMA/RM 格式设置"},
     {"OGG", -1, "OGG 格式设置"},
+    {"规范化", -1, "规范化与响度设置"},
 }};
 
 QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -206,6 +209,7 @@ void Tfm_set::CreateTree() {
   TreeView1->expandAll();
   // A mouse click anywhere in the tree shows the page of the selected node.
   TreeView1->viewport()->installEventFilter(this);
+  connect(TreeView1, &QTreeWidget::itemCollapsed, this, &Tfm_set::TreeView1Collapsed);
 }
 
 QGroupBox* Tfm_set::NewPage() {
@@ -226,8 +230,9 @@ void Tfm_set::CreatePages() {
   CreateWavPage();
   CreateWmaPage();
   CreateOggPage();
+  CreateNormalizationPage();
   nodePages_ = {gb_cdgeneral, gb_mp3general, gb_mp3general, gb_mp3vbr, gb_filter, gb_expert,
-                gb_presets,   gb_command,    gb_wav,        gb_wma,    gb_ogg};
+                gb_presets,   gb_command,    gb_wav,        gb_wma,    gb_ogg,       gb_normalize};
 }
 
 void Tfm_set::CreateButtons() {
@@ -237,9 +242,10 @@ void Tfm_set::CreateButtons() {
   int left = WindowWidth - 5 - 3 * ButtonWidth - 2 * ButtonGap;
   for (QPushButton* button : {Ok, Button2, Cancel}) {
     button->setGeometry(left, ButtonTop, ButtonWidth, PushButtonHeight);
-    button->setAutoDefault(false);
     left += ButtonWidth + ButtonGap;
   }
+  // Enter takes the settings as OK does; Escape cancels (the dialog's own key).
+  Ok->setDefault(true);
   connect(Ok, &QPushButton::clicked, this, &Tfm_set::OkClick);
   connect(Button2, &QPushButton::clicked, this, &Tfm_set::Button2Click);
   connect(Cancel, &QPushButton::clicked, this, &Tfm_set::CancelClick);
@@ -292,6 +298,41 @@ void Tfm_set::CreateGeneralPage() {
   row->addStretch();
   page->addWidget(nor);
   page->addStretch();
+}
+
+// How the normalization run levels its copies, and whether the outputs of
+// both runs carry ReplayGain tags. The peak target stays on the general page.
+void Tfm_set::CreateNormalizationPage() {
+  gb_normalize = NewPage();
+  QVBoxLayout* page = Column(gb_normalize, PageMargin);
+  rb_normode = new TRadioGroup(QStringLiteral("规范化方式:"),
+                               {QStringLiteral("峰值 (常规页的标准化音量)"), QStringLiteral("响度 (EBU R128)")}, 1,
+                               gb_normalize);
+  page->addWidget(rb_normode);
+
+  QGroupBox* loudness = NewFrame("响度目标", gb_normalize);
+  QFormLayout* form = Form(loudness, FrameMargin);
+  cb_nortarget = new QComboBox(loudness);
+  for (int32_t lufs : LoudnessTargets) cb_nortarget->addItem(QString::number(lufs) + QStringLiteral(" LUFS"));
+  ud_nortruepeak = new QSpinBox(loudness);
+  ud_nortruepeak->setRange(keys::NorTruePeak.min, keys::NorTruePeak.max);
+  ud_nortruepeak->setSuffix(QStringLiteral(" dBTP"));
+  form->addRow(NewLabel("目标响度:", loudness), cb_nortarget);
+  form->addRow(NewLabel("真峰值上限:", loudness), ud_nortruepeak);
+  page->addWidget(loudness);
+
+  ck_noralbum = new QCheckBox(QStringLiteral("整个列表作为专辑, 用同一增益"), gb_normalize);
+  ck_replaygain = new QCheckBox(QStringLiteral("输出文件写入 ReplayGain 2.0 标签"), gb_normalize);
+  page->addWidget(ck_noralbum);
+  page->addWidget(ck_replaygain);
+  page->addStretch();
+  connect(rb_normode, &TRadioGroup::ItemIndexChanged, this, &Tfm_set::rb_normodeClick);
+}
+
+void Tfm_set::rb_normodeClick() {
+  const bool loudness = rb_normode->ItemIndex() == 1;
+  cb_nortarget->setEnabled(loudness);
+  ud_nortruepeak->setEnabled(loudness);
 }
 
 void Tfm_set::CreateMp3GeneralPage() {
@@ -473,12 +514,22 @@ void Tfm_set::CreateWmaPage() {
   cb_wma->setMinimumContentsLength(12);
   cb_wma->view()->setMinimumWidth(cb_wma->view()->sizeHintForColumn(0) + 8);
   wmaColumn->addWidget(cb_wma);
+  // What the chosen entry is really encoded as (some entries cannot be made
+  // as the list names them).
+  lb_wma_real = new QLabel(wma);
+  lb_wma_real->setObjectName(QStringLiteral("lb_wma_real"));
+  lb_wma_real->setWordWrap(true);
+  wmaColumn->addWidget(lb_wma_real);
   page->addWidget(wma);
 
+  // VOX files carry no rate of their own: one rate for writing, another for
+  // reading VOX sources (the list, the preview and the runs).
   QGroupBox* vox = NewFrame("VOX 设置", gb_wma);
-  QVBoxLayout* voxColumn = Column(vox, Thin);
+  QFormLayout* voxForm = Form(vox, Thin);
   cb_vox = NewList(vox, captions::SampleRates);
-  voxColumn->addWidget(cb_vox);
+  cb_vox_read = NewList(vox, captions::VoxReadRates);
+  voxForm->addRow(NewLabel("输出频率:", vox), cb_vox);
+  voxForm->addRow(NewLabel("读取频率:", vox), cb_vox_read);
   page->addWidget(vox);
   page->addStretch();
 }
@@ -532,6 +583,8 @@ void Tfm_set::ConnectRules() {
   connect(ck_alt, &QCheckBox::toggled, this, &Tfm_set::ck_altClick);
   connect(ck_oggvbr, &QCheckBox::toggled, this, &Tfm_set::ck_oggvbrClick);
   connect(ck_oggquality, &QCheckBox::toggled, this, &Tfm_set::ck_oggqualityClick);
+  connect(cb_wma, &QComboBox::currentIndexChanged, this, &Tfm_set::ShowWmaEncoding);
+  ShowWmaEncoding();
 }
 
 // Pairs every encoder key with its control, in the order of the key table,
@@ -539,6 +592,7 @@ void Tfm_set::ConnectRules() {
 void Tfm_set::BindEncoderKeys() {
   const std::map<const SettingKey*, Control> controls = {
       {&keys::VoxRate, cb_vox},
+      {&keys::VoxReadRate, cb_vox_read},
       {&keys::Mp3Bitrate, cb_mp3_bitrate},
       {&keys::Mp3Channel, cb_mp3_channel},
       {&keys::Mp3Frequency, cb_mp3_frequency},

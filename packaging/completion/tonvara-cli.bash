@@ -20,6 +20,9 @@ _tonvara_cli() {
     -j | --jobs)
       COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur"))
       return ;;
+    --vox-rate)
+      COMPREPLY=($(compgen -W "6000 8000 11025 12000 16000 22050 24000 32000 44100 48000" -- "$cur"))
+      return ;;
     --fade-in | --fade-out)
       COMPREPLY=($(compgen -W "$(seq 0 20)" -- "$cur"))
       return ;;
@@ -42,9 +45,11 @@ _tonvara_cli() {
   if [[ $cur == -* ]]; then
     case $command in
       convert)
-        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --fade-in --fade-out
-          --title --artist --album --year --genre -j --jobs --config --help --" -- "$cur")) ;;
-      info | tags)
+        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --target --true-peak --album-gain --replaygain --no-replaygain --fade-in --fade-out
+          --title --artist --album --year --genre -j --jobs --config --vox-rate --help --" -- "$cur")) ;;
+      info)
+        COMPREPLY=($(compgen -W "--json --loudness --config --vox-rate --help --" -- "$cur")) ;;
+      tags)
         COMPREPLY=($(compgen -W "--json --config --help --" -- "$cur")) ;;
     esac
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

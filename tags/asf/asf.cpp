@@ -316,6 +316,12 @@ class HeaderModel {
     }
   }
 
+  void Remove(std::u16string_view name) {
+    auto sameName = [&](const Record& r) { return r.stream == 0 && r.name == name; };
+    std::erase_if(extended_, sameName);
+    for (auto& object : metadata_) std::erase_if(object.records, sameName);
+  }
+
   // The whole header object as it is now.
   std::string Serialize() const {
     std::string children;
@@ -522,6 +528,18 @@ int InfoObject::StoreAttribute(std::u16string_view name, std::uint32_t type, con
   } else {
     if (type == kTypeGuid) return kBadArgument;  // the extended content object has no GUID type
     model_->SetExtended(name, *fileType, std::move(bytes));
+  }
+  changed_ = true;
+  return kOk;
+}
+
+int InfoObject::RemoveAttribute(std::u16string_view name) {
+  if (name.empty()) return kBadArgument;
+  const int content = model_->ContentIndex(name);
+  if (content >= 0) {
+    if (model_->HasContent()) model_->SetContent(content, std::string());
+  } else {
+    model_->Remove(name);
   }
   changed_ = true;
   return kOk;

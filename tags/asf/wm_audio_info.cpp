@@ -67,6 +67,8 @@ bool ReadWithSdk(const std::string& fileName, WMATagData& local) {
   QueryText(*info, g_wszWMAuthor, local.Author);
   QueryText(*info, g_wszWMAlbumTitle, local.Album);
   QueryText(*info, g_wszWMYear, local.Year);
+  // FFmpeg stores the year under its own name "date".
+  if (local.Year[0] == '\0') QueryText(*info, u"date", local.Year);
   local.Track = QueryNumber(*info, g_wszWMTrackNumber);
   if (local.Track == 0) local.Track = QueryNumber(*info, g_wszWMTrack);
   QueryText(*info, g_wszWMDescription, local.Description);
@@ -169,6 +171,9 @@ bool ReadWideChars(std::FILE* stream, std::size_t n, std::u16string& text) {
 }
 
 WMATagData ReadWMATags(const std::string& fileName) {
+  // A file that cannot be read is an error, not a file without tags.
+  std::string error;
+  if (!tags::OpenForReading(fileName, &error)) throw TagError("Cannot open " + fileName + ": " + error);
   WMATagData local{};
   if (ReadWithSdk(fileName, local)) return local;
   local = WMATagData{};
@@ -176,22 +181,34 @@ WMATagData ReadWMATags(const std::string& fileName) {
   return WMATagData{};
 }
 
-void WriteWMATags(const std::string& fileName, WMATagData tag) {
+void WriteWMATags(const std::string& fileName, WMATagData tag,
+                  const std::vector<std::pair<std::string, std::string>>& extra) {
   static constexpr const char* CannotRewrite = "无法改写 ASF 文件头";
   std::unique_ptr<asf::InfoObject> info;
   if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) throw TagError(CannotRewrite);
-  const std::pair<std::u16string_view, std::string> texts[] = {
-      {g_wszWMAuthor, WMAFieldText(tag.Author)},   {g_wszWMTitle, WMAFieldText(tag.Title)},
-      {g_wszWMAlbumTitle, WMAFieldText(tag.Album)}, {g_wszWMYear, WMAFieldText(tag.Year)},
-      {g_wszWMDescription, WMAFieldText(tag.Description)}, {g_wszWMGenre, WMAFieldText(tag.Genre)}};
+  std::vector<std::pair<std::u16string, std::string>> texts = {
+      {std::u16string(g_wszWMAuthor), WMAFieldText(tag.Author)},
+      {std::u16string(g_wszWMTitle), WMAFieldText(tag.Title)},
+      {std::u16string(g_wszWMAlbumTitle), WMAFieldText(tag.Album)},
+      {std::u16string(g_wszWMYear), WMAFieldText(tag.Year)},
+      {std::u16string(g_wszWMDescription), WMAFieldText(tag.Description)},
+      {std::u16string(g_wszWMGenre), WMAFieldText(tag.Genre)}};
+  for (const auto& [name, text] : extra)
+    if (tags::IsValidUtf8(name)) texts.emplace_back(tags::Utf8ToUtf16(name), text);
   for (const auto& [name, text] : texts) {
     if (!tags::IsValidUtf8(text)) continue;  // a text that cannot be converted is not stored
+    if (text.empty()) {
+      info->RemoveAttribute(name);  // an empty field leaves no attribute behind, not even an old one
+      continue;
+    }
     std::u16string wide = tags::Utf8ToUtf16(text);
     wide.push_back(u'\0');
     const std::string bytes = tags::Utf16ToBytes(wide, false);
     info->StoreAttribute(name, asf::kTypeString, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
   }
-  // No track number is no attribute, not "track 0".
+  // No track number is no attribute, not "track 0"; one the file had goes.
+  info->RemoveAttribute(g_wszWMTrackNumber);
+  info->RemoveAttribute(g_wszWMTrack);
   if (tag.Track != 0) {
     const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
                                     static_cast<unsigned char>(tag.Track >> 8), 0, 0};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tags/id3v2/id3_tag.h"
+#include "tags/tag_error.h"
 #include "tags/id3v2/id3v1_genres.h"
 #include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
@@ -397,8 +398,9 @@ std::string& FieldRef(ID3StructV2& tag, std::size_t field) { return tag.*ID3Fram
 
 ID3StructV2 ReadID3Tag(const std::string& fileName) {
   ID3StructV2 tag;
-  tags::FilePtr f = tags::OpenForReading(fileName, nullptr);
-  if (!f) return tag;
+  std::string error;
+  tags::FilePtr f = tags::OpenForReading(fileName, &error);
+  if (!f) throw TagError("Cannot open " + fileName + ": " + error);
   const std::int64_t fileSize = tags::FileLength(f.get());
   Found found;
   ReadVersion2(f.get(), fileSize, found);

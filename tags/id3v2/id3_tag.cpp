@@ -41,6 +41,16 @@ std::string EncodedText(const std::string& text, bool isComment) {
   return data;
 }
 
+// A TXXX frame's data: the encoding byte, the description with its
+// terminator, then the value, both in the one encoding.
+std::string UserTextData(const std::string& description, const std::string& value) {
+  if (tags::IsAscii(description) && tags::IsAscii(value)) return std::string(1, '\0') + description + '\0' + value;
+  auto wide = [](const std::string& text) {
+    return std::string("\xFF\xFE") + tags::Utf16ToBytes(tags::Utf8ToUtf16(text), false);
+  };
+  return std::string(1, '\1') + wide(description) + std::string(2, '\0') + wide(value);
+}
+
 using tags::AppendBigEndian32;
 
 void AppendSyncSafe(std::string& out, std::uint32_t v) {
@@ -63,15 +73,17 @@ std::int64_t ExistingTagSize(std::FILE* f, std::int64_t fileSize) {
 
 }  // namespace
 
-std::string BuildID3Tag(const ID3StructV2& tag) {
+std::string BuildID3Tag(const ID3StructV2& tag, const ID3UserTexts& userTexts) {
   std::string frames;
-  for (std::size_t i = 0; i < ID3FrameIds.size(); ++i) {
-    const std::string data = EncodedText(tag.*ID3FrameIds[i].field, i == kCommentIndex);
-    frames += ID3FrameIds[i].id;
+  auto appendFrame = [&frames](const char* id, const std::string& data) {
+    frames += id;
     AppendBigEndian32(frames, static_cast<std::uint32_t>(data.size()));
     frames += std::string(2, '\0');
     frames += data;
-  }
+  };
+  for (std::size_t i = 0; i < ID3FrameIds.size(); ++i)
+    appendFrame(ID3FrameIds[i].id, EncodedText(tag.*ID3FrameIds[i].field, i == kCommentIndex));
+  for (const auto& [description, value] : userTexts) appendFrame("TXXX", UserTextData(description, value));
   frames += std::string(kPaddingSize, '\0');
   if (frames.size() > kMaxSyncSafe) throw TagError("ID3 tag too large");
   std::string out("ID3\x03\x00\x00", 6);
@@ -79,11 +91,11 @@ std::string BuildID3Tag(const ID3StructV2& tag) {
   return out + frames;
 }
 
-void WriteID3Tag(const std::string& fileName, ID3StructV2 tag) {
+void WriteID3Tag(const std::string& fileName, ID3StructV2 tag, const ID3UserTexts& userTexts) {
   std::string error;
   tags::FilePtr in = tags::OpenForReading(fileName, &error);
   if (!in) throw TagError("Cannot open " + fileName + ": " + error);
-  const std::string newTag = BuildID3Tag(tag);
+  const std::string newTag = BuildID3Tag(tag, userTexts);
   const std::int64_t audioStart = ExistingTagSize(in.get(), tags::FileLength(in.get()));
 
   tags::ReplacementFile out(fileName);

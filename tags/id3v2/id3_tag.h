@@ -3,6 +3,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The tag fields exchanged with callers, UTF-8.
 struct ID3StructV2 {
@@ -14,6 +16,12 @@ struct ID3StructV2 {
   std::string Comment;
   std::string Genre;
 };
+
+// User-defined text frames (TXXX): description and value, UTF-8.
+using ID3UserTexts = std::vector<std::pair<std::string, std::string>>;
+
+// Where ReadID3Tag leaves its result; callers read and may change it.
+extern ID3StructV2 ID3Tag;
 
 struct ID3FrameId {
   const char* id;
@@ -42,7 +50,8 @@ ID3StructV2 ReadID3Tag(const std::string& fileName);
 // replacing an ID3v2 tag already at its start. Raises TagError when the file
 // cannot be read or the new version cannot be written; the file is then left
 // as it was.
-void WriteID3Tag(const std::string& fileName, ID3StructV2 tag);
+// `userTexts` follow the seven frames as TXXX frames.
+void WriteID3Tag(const std::string& fileName, ID3StructV2 tag, const ID3UserTexts& userTexts = {});
 
 // The bytes of the tag WriteID3Tag writes for a record.
-std::string BuildID3Tag(const ID3StructV2& tag);
+std::string BuildID3Tag(const ID3StructV2& tag, const ID3UserTexts& userTexts = {});

@@ -29,9 +29,32 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
+// Opened without waiting, so a FIFO or a device named like an audio file
+// cannot block the caller; only a regular file (a link is followed) is read.
 FilePtr OpenForReading(const std::string& path, std::string* error) {
-  FilePtr f(std::fopen(path.c_str(), "rb"));
-  if (!f && error) *error = SystemText(errno);
+  auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return FilePtr();
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(SystemText(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return fail(SystemText(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return fail(NotRegularFileText);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FilePtr f(fdopen(fd, "rb"));
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    return fail(SystemText(err));
+  }
   return f;
 }
 

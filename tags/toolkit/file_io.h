@@ -14,7 +14,11 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens for reading; on failure returns null and sets error to the system's text.
+// The cause given for a path that is no regular file (a FIFO, a device).
+inline constexpr const char* NotRegularFileText = "not a regular file, not supported";
+
+// Opens a regular file for reading; on failure returns null and sets error
+// to the system's text, or to NotRegularFileText for anything else.
 FilePtr OpenForReading(const std::string& path, std::string* error);
 // Length of an open file, or -1.
 std::int64_t FileLength(std::FILE* f);

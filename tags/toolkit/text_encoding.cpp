@@ -155,49 +155,46 @@ double Windows1252Cost(std::string_view bytes) {
 
 bool InRange(unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
 
-// The characters of GBK/GB18030 bytes; nullopt when a byte cannot start or
-// end one.
-std::optional<std::vector<Unit>> SplitGbk(std::string_view s) {
+// Splits `s` into the characters of a multi-byte code; `length(s, i)` is the
+// byte count of the character starting at i, 0 when none can start there.
+// nullopt when a character is broken.
+template <typename Length>
+std::optional<std::vector<Unit>> SplitCharacters(std::string_view s, Length length) {
   std::vector<Unit> units;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = 1;
-    if (b >= 0x80) {
-      if (!InRange(b, 0x81, 0xFE) || i + 1 >= s.size()) return std::nullopt;
-      const auto t = static_cast<unsigned char>(s[i + 1]);
-      if (InRange(t, 0x30, 0x39)) {
-        if (i + 3 >= s.size() || !InRange(static_cast<unsigned char>(s[i + 2]), 0x81, 0xFE) ||
-            !InRange(static_cast<unsigned char>(s[i + 3]), 0x30, 0x39)) {
-          return std::nullopt;
-        }
-        len = 4;
-      } else if (InRange(t, 0x40, 0x7E) || InRange(t, 0x80, 0xFE)) {
-        len = 2;
-      } else {
-        return std::nullopt;
-      }
-    }
+    const std::size_t len = length(s, i);
+    if (len == 0) return std::nullopt;
     units.push_back({i, len});
     i += len;
   }
   return units;
 }
 
-std::optional<std::vector<Unit>> SplitBig5(std::string_view s) {
-  std::vector<Unit> units;
-  for (std::size_t i = 0; i < s.size();) {
+// The characters of GBK/GB18030 bytes; nullopt when a byte cannot start or
+// end one.
+std::optional<std::vector<Unit>> SplitGbk(std::string_view s) {
+  return SplitCharacters(s, [](std::string_view s, std::size_t i) -> std::size_t {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = 1;
-    if (b >= 0x80) {
-      if (!InRange(b, 0x81, 0xFE) || i + 1 >= s.size()) return std::nullopt;
-      const auto t = static_cast<unsigned char>(s[i + 1]);
-      if (!InRange(t, 0x40, 0x7E) && !InRange(t, 0xA1, 0xFE)) return std::nullopt;
-      len = 2;
+    if (b < 0x80) return 1;
+    if (!InRange(b, 0x81, 0xFE) || i + 1 >= s.size()) return 0;
+    const auto t = static_cast<unsigned char>(s[i + 1]);
+    if (InRange(t, 0x30, 0x39)) {
+      const bool four = i + 3 < s.size() && InRange(static_cast<unsigned char>(s[i + 2]), 0x81, 0xFE) &&
+                        InRange(static_cast<unsigned char>(s[i + 3]), 0x30, 0x39);
+      return four ? 4 : 0;
     }
-    units.push_back({i, len});
-    i += len;
-  }
-  return units;
+    return InRange(t, 0x40, 0x7E) || InRange(t, 0x80, 0xFE) ? 2 : 0;
+  });
+}
+
+std::optional<std::vector<Unit>> SplitBig5(std::string_view s) {
+  return SplitCharacters(s, [](std::string_view s, std::size_t i) -> std::size_t {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return 1;
+    if (!InRange(b, 0x81, 0xFE) || i + 1 >= s.size()) return 0;
+    const auto t = static_cast<unsigned char>(s[i + 1]);
+    return InRange(t, 0x40, 0x7E) || InRange(t, 0xA1, 0xFE) ? 2 : 0;
+  });
 }
 
 // Where an ideograph outside the frequent ones sits in the code: the first

@@ -139,7 +139,7 @@ OGGTag ReadOggComments(const std::string& fileName) {
   return tag;
 }
 
-void WriteOggComments(const std::string& fileName, OGGTag tag) {
+void WriteOggComments(const std::string& fileName, OGGTag tag, const OggExtraComments& extra) {
   tags::FilePtr source = OpenSource(fileName);
   StatePtr state = OpenStream(fileName, source.get());
 
@@ -156,6 +156,7 @@ void WriteOggComments(const std::string& fileName, OGGTag tag) {
       AddComment(name + part, state.get());
     }
   }
+  for (const auto& [name, value] : extra) AddComment(name + "=" + value, state.get());
 
   std::string error;
   tags::ReplacementFile out(fileName);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tags/vorbis/vcedit.h"
@@ -20,6 +21,9 @@ struct OGGTag {
   std::string Date;
   std::string TrackNumber;
 };
+
+// Further comments to write: name and value, UTF-8.
+using OggExtraComments = std::vector<std::pair<std::string, std::string>>;
 
 // The comment names the reader recognises, index for index with OGGTag.
 inline const std::array<const char*, 7> OggFieldNames = {"album",   "title", "artist",     "comment",
@@ -54,4 +58,5 @@ OGGTag ReadOggComments(const std::string& fileName);
 // TagError
 // "Cannot open <file>: <text>" or "Cannot write comments[: <text>]"; the
 // file is then left as it was and no temporary file remains.
-void WriteOggComments(const std::string& fileName, OGGTag tag);
+// `extra` comments follow the record's.
+void WriteOggComments(const std::string& fileName, OGGTag tag, const OggExtraComments& extra = {});

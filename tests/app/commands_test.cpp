@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -95,20 +96,18 @@ class CommandsTest : public ::testing::Test {
   std::unique_ptr<Tfm_id3> id3;
 };
 
-TEST_F(CommandsTest, MenuElementsOpenTheirMenusRelativeToTheWindowFrame) {
+TEST_F(CommandsTest, MenuElementsOpenTheirMenusRightUnderThemselves) {
   struct Case {
     const char* element;
     QMenu* menu;
-    int dx, dy;
   };
-  const Case cases[] = {{"b_Add", w->p_file(), 12, 285},
-                        {"file", w->p_file(), 12, 66},
-                        {"action", w->p_action(), 52, 66},
-                        {"help", w->p_help(), 232, 66}};
+  const Case cases[] = {{"b_Add", w->p_file()}, {"file", w->p_file()}, {"action", w->p_action()}, {"help", w->p_help()}};
   for (const Case& c : cases) {
+    const QRect button = w->Skin1()->ElementRect(c.element);
+    ASSERT_FALSE(button.isEmpty()) << c.element;
     Click(c.element);
     EXPECT_EQ(w->LastPopup(), c.menu) << c.element;
-    EXPECT_EQ(w->LastPopupPos(), w->frameGeometry().topLeft() + QPoint(c.dx, c.dy)) << c.element;
+    EXPECT_EQ(w->LastPopupPos(), w->mapToGlobal(QPoint(button.left(), button.bottom() + 1))) << c.element;
     c.menu->hide();
   }
 }
@@ -212,6 +211,22 @@ TEST_F(CommandsTest, TheListClickFollowsTheSelectionExceptWhilePlaying) {
   w->lv()->topLevelItem(4)->setSelected(true);
   w->lvClick();
   EXPECT_EQ(w->State().CurrentRow, 2);
+}
+
+// Through the window system, as a user clicks: the held Ctrl key is still
+// down when the list's click handler runs.
+TEST_F(CommandsTest, ACtrlClickOnTheOnlySelectedRowLeavesItSelected) {
+  AddRows(3);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QTreeWidget* lv = w->lv();
+  const QPoint row1 = lv->viewport()->mapTo(w.get(), lv->visualItemRect(lv->topLevelItem(1)).center());
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, row1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->State().CurrentRow, 1);
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::ControlModifier, row1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lv->selectedItems(), QList<QTreeWidgetItem*>{lv->topLevelItem(1)});
+  EXPECT_EQ(w->State().CurrentRow, 1);
 }
 
 TEST_F(CommandsTest, TheMenuStopEndsARunWhenNothingPlays) {

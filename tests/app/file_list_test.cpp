@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "core/runs/file_properties.h"
 #include "core/runs/list_text.h"
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
@@ -44,6 +54,45 @@ TEST(ListText, ChannelAndRateTexts) {
   EXPECT_EQ(ChannelText(2), " 立体声");
   EXPECT_EQ(ChannelText(6), " 立体声");
   EXPECT_EQ(RateText(44100), "44100 Hz");
+}
+
+TEST(FolderEntryNames, ComeInTheOrderAFileManagerShows) {
+  TempDir folder;
+  // Chinese names lead, in pinyin order, as the Chinese collation has it.
+  const std::vector<std::string> expected = {"安静.mp3",    "北京.mp3",     "apple.mp3", "Banana.mp3",
+                                             "Track 1.mp3", "track 2.mp3", "track 10.mp3", "Zebra.mp3"};
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it) WriteFileBytes(folder / *it, "x");
+  EXPECT_EQ(FolderEntryNames(folder.Path().string()), expected);
+}
+
+// The real open dialog, looked at while it shows and then cancelled: Qt's
+// own texts are Chinese and every filter caption appears once.
+TEST(OpenDialog, ShowsChineseButtonsAndEachFilterCaptionOnce) {
+  QTranslator qtTexts;
+  ASSERT_TRUE(dialogs::LoadQtChineseTexts(qtTexts)) << "Qt's Chinese translations are not installed";
+  QApplication::installTranslator(&qtTexts);
+  QStringList shownFilters;
+  QStringList buttons;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < types->count(); ++i) shownFilters << types->itemText(i);
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+    dialog->reject();
+  });
+  poll.start(20);
+  dialogs::OpenFilesRequest request;
+  request.caption = "添加文件";
+  request.filters = {{"所有支持的文件", "*.mp3;*.wav"}, {"MP3 文件(*.mp3)", "*.mp3"}, {"所有文件(*.*)", "*"}};
+  EXPECT_TRUE(dialogs::GetOpenFileNames(request).empty());
+  QApplication::removeTranslator(&qtTexts);
+  EXPECT_EQ(shownFilters, (QStringList{"所有支持的文件", "MP3 文件(*.mp3)", "所有文件(*.*)"}));
+  EXPECT_TRUE(buttons.contains(QStringLiteral("打开(&O)")) || buttons.contains(QStringLiteral("打开")))
+      << buttons.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(buttons.contains(QStringLiteral("&Open")) || buttons.contains(QStringLiteral("Cancel")));
 }
 
 class FileListTest : public ::testing::Test {
@@ -120,16 +169,18 @@ TEST_F(FileListTest, AFileWithoutDurationIsUnsupportedAndTheReaderIsReset) {
 TEST_F(FileListTest, TheVoxReadRateComesFromTheSettings) {
   TempDir config;
   store = std::make_unique<TSettingsStore>(config / "tonvara.ini");
-  store->WriteInt(keys::VoxRate, 0);
+  // The read rate, not the rate VOX is written at.
+  store->WriteInt(keys::VoxRate, 8);
+  store->WriteInt(keys::VoxReadRate, 0);
   boxes.fileChoices.push_back({File("call.vox")});
   list.AddFiles();
   list.WaitUntilAdded();
-  EXPECT_EQ(reader.log.front(), "open " + (dir / "call.vox").string() + " vox 8000");
+  EXPECT_EQ(reader.log.front(), "open " + (dir / "call.vox").string() + " vox 6000");
   store.reset();
   boxes.fileChoices.push_back({File("call2.vox")});
   list.AddFiles();
   list.WaitUntilAdded();
-  EXPECT_NE(std::find(reader.log.begin(), reader.log.end(), "open " + (dir / "call2.vox").string() + " vox 44100"),
+  EXPECT_NE(std::find(reader.log.begin(), reader.log.end(), "open " + (dir / "call2.vox").string() + " vox 8000"),
             reader.log.end());
 }
 
@@ -175,20 +226,24 @@ TEST_F(FileListTest, RemovingSelectedRowsKeepsTheOtherRecordsInStep) {
   EXPECT_TRUE(state.FileInfos.empty());
 }
 
-TEST_F(FileListTest, TheTitleColumnNarrowsAboveTenRows) {
+TEST_F(FileListTest, TheTitleColumnGivesWayToTheScrollBarOnlyWhileOneIsNeeded) {
+  lv.resize(446, 201);
+  list.FitColumns();
+  const int roomy = lv.columnWidth(0);
   std::vector<std::string> files;
-  for (int i = 0; i < 11; ++i) files.push_back(File("f" + std::to_string(i) + ".wav"));
-  boxes.fileChoices.push_back(std::vector<std::string>(files.begin(), files.begin() + 10));
+  for (int i = 0; i < 30; ++i) files.push_back(File("f" + std::to_string(i) + ".wav"));
+  boxes.fileChoices.push_back({files[0]});
   list.AddFiles();
   list.WaitUntilAdded();
-  EXPECT_EQ(lv.columnWidth(0), 120);
-  boxes.fileChoices.push_back({files[10]});
+  EXPECT_EQ(lv.columnWidth(0), roomy);
+  boxes.fileChoices.push_back(std::vector<std::string>(files.begin() + 1, files.end()));
   list.AddFiles();
   list.WaitUntilAdded();
-  EXPECT_EQ(lv.columnWidth(0), 105);
-  lv.topLevelItem(0)->setSelected(true);
+  const int scrollBar = lv.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lv.verticalScrollBar());
+  EXPECT_EQ(lv.columnWidth(0), roomy - scrollBar);
+  for (int i = 0; i < lv.topLevelItemCount(); ++i) lv.topLevelItem(i)->setSelected(i > 0);
   list.RemoveSelected();
-  EXPECT_EQ(lv.columnWidth(0), 120);
+  EXPECT_EQ(lv.columnWidth(0), roomy);
 }
 
 TEST_F(FileListTest, EveryListCommandIsRefusedWhileBusy) {

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <chrono>
 #include <random>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/lame_encoder.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
+#include "tests/support/wild_sources.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tonvara::test;
@@ -163,6 +165,31 @@ TEST(BadInput, ReadingAndWritingWithoutAnOpenFileIsSafe) {
   EXPECT_THROW(file.WriteSamples(Sine(8000, 1, 10)), AudioError);
   EXPECT_NO_THROW(file.Close());
   EXPECT_EQ(file.SampleCount(), 0);
+}
+
+// A tag of 20,000 frames in front of an MP3 is refused as damaged before
+// FFmpeg parses it (which would take minutes); one of a few hundred frames,
+// as real files have, is read as usual.
+TEST(BadInput, AnId3TagOfTensOfThousandsOfFramesIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string mp3 = ValidBytes(dir, ".mp3");
+  const std::string huge = (dir / "many.mp3").string();
+  const std::string usual = (dir / "usual.mp3").string();
+  WriteFileBytes(huge, ManyFrameId3Tag(20000) + mp3);
+  WriteFileBytes(usual, ManyFrameId3Tag(300) + mp3);
+  TAudioFile2 reader;
+  reader.SetEnabled(true);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    reader.OpenRead(huge, 0, 1);
+    ADD_FAILURE() << "opened";
+  } catch (const AudioError& e) {
+    EXPECT_NE(std::string(e.what()).find("ID3 标签的帧数超过 2048"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "refused without the slow parse";
+  reader.OpenRead(usual, 0, 1);
+  EXPECT_EQ(reader.SampleRate(), 22050);
+  reader.Close();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // ffprobe and ffmpeg; gapless decoding through the LAME/Info tag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "core/audio/audio_file.h"
@@ -57,6 +60,39 @@ void DefaultSettings(TAudioFile2LameEnc& l) {
   l.SetLowpassWidth(750);
   l.SetVbrQuality(5);
   l.SetOutputSampleRate(44100);
+}
+
+// The header fields of the MPEG-1 layer III frames at 44.1 kHz after the
+// tag frame (the frame sizes follow the headers).
+struct FrameHeader {
+  int kbps;
+  bool crc;
+  int mode;  // 0 stereo, 1 joint, 2 dual channel, 3 mono
+  bool copyright;
+  bool original;
+  int emphasis;
+};
+
+std::vector<FrameHeader> FrameHeaders(const std::string& bytes) {
+  static constexpr int Kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  std::vector<FrameHeader> headers;
+  std::size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    if (b(0) != 0xFF || (b(1) & 0xFE) != 0xFA || ((b(2) >> 2) & 3) != 0) break;
+    const int index = b(2) >> 4;
+    if (index == 0 || index == 15) break;
+    headers.push_back({Kbps[index], (b(1) & 1) == 0, b(3) >> 6, (b(3) & 8) != 0, (b(3) & 4) != 0, b(3) & 3});
+    at += static_cast<std::size_t>(144000 * Kbps[index] / 44100 + ((b(2) >> 1) & 1));
+  }
+  if (!headers.empty()) headers.erase(headers.begin());
+  return headers;
+}
+
+std::vector<int> ChannelModes(const std::string& bytes) {
+  std::vector<int> modes;
+  for (const FrameHeader& h : FrameHeaders(bytes)) modes.push_back(h.mode);
+  return modes;
 }
 
 class Mp3Writer : public ::testing::TestWithParam<Mp3Case> {};
@@ -169,9 +205,81 @@ INSTANTIATE_TEST_SUITE_P(
                 [](TAudioFile2LameEnc& l) { l.SetCommandLine("-V 2 -B 192 --abr 100 -V 4"); }, 44100, 2, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Mp3Writer, EverySwitchTheLibraryCanHonourReachesTheStream) {
+  // Each line is checked on the audio frames' headers and by FFmpeg. A
+  // stereo source with the left channel at 0.5 and the right one silent
+  // shows the channel switches and the scale.
+  struct Case {
+    const char* line;
+    std::function<void(const FrameHeader&)> header;  // on every audio frame
+    std::function<void(const std::string& path)> file;
+  };
+  const auto kbps = [](int k) { return [k](const FrameHeader& h) { EXPECT_EQ(h.kbps, k); }; };
+  const auto peak = [](double low, double high) {
+    return [low, high](const std::string& path) {
+      float p = 0;
+      for (float v : FfmpegDecodedSamples(path)) p = std::max(p, std::fabs(v));
+      EXPECT_GE(p, low);
+      EXPECT_LE(p, high);
+    };
+  };
+  const auto mono = [](const FrameHeader& h) { EXPECT_EQ(h.mode, 3); };
+  const Case cases[] = {
+      {"-b 128", kbps(128), {}},
+      {"-b128", kbps(128), {}},
+      {"--preset cbr 160", kbps(160), {}},
+      {"-c", [](const FrameHeader& h) { EXPECT_TRUE(h.copyright); }, {}},
+      {"-o", [](const FrameHeader& h) { EXPECT_FALSE(h.original); }, {}},
+      {"-p", [](const FrameHeader& h) { EXPECT_TRUE(h.crc); }, {}},
+      {"-e c", [](const FrameHeader& h) { EXPECT_EQ(h.emphasis, 3); }, {}},
+      {"-e5", [](const FrameHeader& h) { EXPECT_EQ(h.emphasis, 1); }, {}},
+      {"-hcp", [](const FrameHeader& h) { EXPECT_TRUE(h.copyright && h.crc); }, {}},
+      {"-m d", [](const FrameHeader& h) { EXPECT_EQ(h.mode, 2); }, {}},
+      {"-ms", [](const FrameHeader& h) { EXPECT_EQ(h.mode, 0); }, {}},
+      {"-a", mono, peak(0.2, 0.3)},   // the average of the two channels
+      {"-m l", mono, peak(0.45, 0.55)},
+      {"-m r", mono, peak(0, 0.01)},
+      {"--scale 0.5", {}, peak(0.2, 0.3)},
+      {"--scale-l 0.5 --scale-r 2", {}, peak(0.2, 0.3)},
+      {"-V2", {}, [](const std::string& path) { EXPECT_NE(ReadFileBytes(path).find("Xing"), std::string::npos); }},
+      {"--abr 96 -k -Y -X3 --noreplaygain --nores --strictly-enforce-ISO", {}, {}},
+      {"--preset standard", {}, {}},
+      {"--preset 128 --athonly --noshort --notemp", {}, {}},
+      {"-q2 -h -f -S --quiet --tt Title --ta Artist --tl Album --ty 2001 --tg Rock --tc x --tn 3", kbps(128), {}},
+      {"--lowpass 16 --highpass 0.2 --lowpass-width 1 --highpass-width 0.1", kbps(128), {}},
+      {"--resample=22.05", {}, [](const std::string& path) { EXPECT_EQ(ProbeAudio(path).sample_rate, 22050); }},
+      {"-t", {}, [](const std::string& path) { EXPECT_EQ(ReadFileBytes(path).find("Info"), std::string::npos); }},
+  };
+  TSampleBlock block = Sine(kRate, 2, kFrames, 1000, 0.5);
+  for (int64_t f = 0; f < kFrames; ++f) block.Data()[2 * f + 1] = 0.0f;
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TAudioFile2LameEnc lame;
+    lame.SetCommandLine(c.line);
+    const std::string path = (dir / ("s" + std::to_string(n++) + ".mp3")).string();
+    TAudioFile2 writer;
+    writer.SetMp3Encoder(&lame);
+    WriteWithOurWriter(writer, path, block, kRate);
+    // Without the Info tag ("-t") decoders cannot drop the encoder's delay.
+    const std::string line = c.line;
+    const int64_t frames = line.find("resample") != std::string::npos ? (kFrames * 22050 + kRate / 2) / kRate : kFrames;
+    if (line == "-t") EXPECT_GT(FfmpegDecodedFrames(path), frames);
+    else EXPECT_EQ(FfmpegDecodedFrames(path), frames);
+    if (c.header) {
+      const std::vector<FrameHeader> headers = FrameHeaders(ReadFileBytes(path));
+      ASSERT_GT(headers.size(), 10u);
+      for (const FrameHeader& h : headers) c.header(h);
+    }
+    if (c.file) c.file(path);
+  }
+}
+
 TEST(Mp3Writer, CommandLineErrorsNameTheOption) {
   TAudioFile2LameEnc lame;
-  for (const char* bad : {"--bogus", "-b", "-b fast", "-m x", "--preset nonsense", "-V 12"}) {
+  for (const char* bad : {"--bogus", "-b", "-b fast", "-m x", "--preset nonsense", "-V 12", "-r", "-s 44.1",
+                          "--decode", "--nogap", "--mp3input", "-e x", "-Q"}) {
     try {
       lame.SetCommandLine(bad);
       ADD_FAILURE() << bad << " accepted";
@@ -201,17 +309,86 @@ TEST(Mp3Writer, EachConfigurationStartsFresh) {
   EXPECT_EQ(ProbeAudio(Encode(dir, lame, "d.mp3")).sample_rate, 44100);
 }
 
-TEST(Mp3Writer, ALowConstantRateWithoutRoomForTheTagIsNeverShorter) {
-  // 32 kbit/s mono frames cannot hold the LAME tag; the output then starts
-  // with the encoder's delay but keeps every input frame.
+// Frames FFmpeg decodes from an MP3 stream, read as MP3 without probing (a
+// stream of a few frames at a high bit rate is too short for the probe).
+int64_t DecodedMp3Frames(const std::string& path) {
+  FILE* pipe = popen(("ffmpeg -v error -nostdin -f mp3 -i " + ShellQuote(path) + " -f f32le -ac 1 -").c_str(), "r");
+  if (!pipe) return -1;
+  int64_t bytes = 0;
+  char buffer[65536];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes += static_cast<int64_t>(n);
+  return pclose(pipe) == 0 ? bytes / 4 : -1;
+}
+
+TEST(Mp3Writer, EveryConstantBitRateAtEveryRateDecodesToTheExactLength) {
+  // At low bit rates LAME's own tag does not fit into a frame; the writer's
+  // Info frame then carries the delay and padding. Very short sources keep
+  // the sweep quick; mono and stereo frames differ in layout, so the low
+  // rates, where the writer's frame is used, are swept in both.
+  constexpr int64_t Frames = 3001;
+  constexpr int Mpeg1[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  constexpr int Mpeg2[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160};
   TempDir dir;
-  TAudioFile2LameEnc lame;
-  DefaultSettings(lame);
-  lame.SetForceMono(1);
-  lame.SetBitrate(32);
-  std::string path = Encode(dir, lame);
-  EXPECT_GE(FfmpegDecodedFrames(path), kFrames);
-  EXPECT_LT(FfmpegDecodedFrames(path), kFrames + 3 * 1152);
+  int n = 0;
+  for (int rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}) {
+    const bool mpeg1 = rate >= 32000;
+    const std::vector<int> kbps = mpeg1 ? std::vector<int>(std::begin(Mpeg1), std::end(Mpeg1))
+                                        : std::vector<int>(std::begin(Mpeg2), std::end(Mpeg2));
+    for (int k : kbps) {
+      for (int channels : {1, 2}) {
+        if (channels == 2 && k > 48) continue;
+        SCOPED_TRACE(std::to_string(rate) + " Hz " + std::to_string(k) + " kbit/s " + std::to_string(channels) + " ch");
+        TAudioFile2LameEnc lame;
+        DefaultSettings(lame);
+        lame.SetOutputSampleRate(rate);
+        lame.SetBitrate(k);
+        if (channels == 1) lame.SetForceMono(1);
+        const std::string path = (dir / ("sweep" + std::to_string(n++) + ".mp3")).string();
+        TAudioFile2 writer;
+        writer.SetMp3Encoder(&lame);
+        WriteWithOurWriter(writer, path, Sine(rate, channels, Frames, 440, 0.5), rate);
+        EXPECT_EQ(DecodedMp3Frames(path), Frames);
+        std::filesystem::remove(path);
+      }
+    }
+  }
+}
+
+TEST(Mp3Writer, DualChannelAndDifferingShortBlocksReachTheStream) {
+  // A click in the left channel only: with differing block types allowed,
+  // only that channel switches to short blocks.
+  TSampleBlock block = Sine(kRate, 2, kFrames, 300, 0.2);
+  for (int64_t f = 20000; f < 20040; ++f) block.Data()[2 * f] = 0.9f;
+  struct Case {
+    int mode;
+    bool allow;
+    bool shortBlocks;
+    int headerMode;
+  };
+  const Case cases[] = {{1, false, true, 0}, {4, false, true, 2}, {4, true, true, 2}, {4, true, false, 2}};
+  TempDir dir;
+  std::vector<std::string> outputs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.allow ? " allow" : "") + (c.shortBlocks ? " short" : ""));
+    TAudioFile2LameEnc lame;
+    DefaultSettings(lame);
+    lame.SetChannelMode(c.mode);
+    lame.SetAllowDiffShort(c.allow);
+    lame.SetShortBlocks(c.shortBlocks);
+    const std::string path = (dir / ("m" + std::to_string(outputs.size()) + ".mp3")).string();
+    TAudioFile2 writer;
+    writer.SetMp3Encoder(&lame);
+    WriteWithOurWriter(writer, path, block, kRate);
+    outputs.push_back(ReadFileBytes(path));
+    const std::vector<int> modes = ChannelModes(outputs.back());
+    ASSERT_GT(modes.size(), 40u);
+    EXPECT_EQ(std::count(modes.begin(), modes.end(), c.headerMode), static_cast<long>(modes.size()));
+    EXPECT_EQ(FfmpegDecodedFrames(path), kFrames);
+  }
+  // "allow" changes the dual-channel stream; without short blocks it has
+  // nothing to allow.
+  EXPECT_NE(outputs[1], outputs[2]);
+  EXPECT_NE(outputs[2], outputs[3]);
 }
 
 TEST(Mp3Writer, WithoutTheVbrHeaderNoTagFrameIsWritten) {

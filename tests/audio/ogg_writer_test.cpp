@@ -7,6 +7,7 @@
 #include "core/audio/audio_file.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
+#include "tests/support/vorbisfile_reader.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tonvara::test;
@@ -62,20 +63,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, OggWriter,
                                            OggCase{"TopQuality", 48000, 2, 0, 0, 0, 1000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OggWriter, AnImpossibleCombinationIsAClearErrorAndLeavesNoFile) {
+TEST(OggWriter, ABitRateOutsideTheRatesRangeIsBroughtIntoItAndNoRateIsAClearError) {
   TempDir dir;
+  // 8 kbit/s stereo at 44.1 kHz is below what libvorbis manages there: the
+  // lowest rate it has is used instead of failing.
+  {
+    TAudioFile2 writer;
+    writer.SetOggFormat(44100, 2, 8, 0, 0, -1);
+    WriteWithOurWriter(writer, (dir / "low.ogg").string(), Sine(44100, 2, 44100), 44100);
+    const ProbedAudio probed = ProbeAudio((dir / "low.ogg").string());
+    EXPECT_EQ(probed.codec_name, "vorbis");
+    EXPECT_EQ(VorbisfileDecodedFrames((dir / "low.ogg").string()), 44100);
+  }
+  // A rate libvorbis has no setup for at any bit rate stays an error that
+  // names the file, and leaves nothing behind.
   TAudioFile2 writer;
   writer.SetEnabled(true);
   writer.SetInputFormat(44100, 2);
-  writer.SetOggFormat(44100, 2, 8, 0, 0, -1);
+  writer.SetOggFormat(200000, 2, 96, 0, 0, -1);
   try {
     writer.OpenWrite((dir / "x.ogg").string(), 0);
-    FAIL() << "8 kbit/s stereo at 44.1 kHz accepted";
+    FAIL() << "200 kHz accepted";
   } catch (const AudioError& e) {
     EXPECT_NE(std::string(e.what()).find("x.ogg"), std::string::npos);
   }
   EXPECT_FALSE(writer.IsOpen());
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.ogg"));
 }
 
 }  // namespace

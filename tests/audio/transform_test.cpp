@@ -1,6 +1,8 @@
 // Gain ramp and normalization on known samples.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/audio/audio_transform.h"
 
 namespace {
@@ -64,6 +66,24 @@ TEST(Transform, SilenceStaysSilent) {
   TSampleBlock empty;
   t.Normalize(empty, 98.0f, -1);
   EXPECT_TRUE(empty.Empty());
+}
+
+// A peak below the smallest normal float has a gain beyond float range: the
+// block is left as it is (no infinities, no full-scale DC). A tiny but
+// normal peak is still brought up, with every sample finite.
+TEST(Transform, NormalizeNeverMakesANonFiniteGain) {
+  TAudioTransform2 t;
+  const float denormal = std::numeric_limits<float>::denorm_min() * 3;
+  TSampleBlock subnormal = Block(1, {denormal, -denormal, 0.0f});
+  t.Normalize(subnormal, 98.0f, -1);
+  EXPECT_EQ(subnormal.Samples()[0], denormal);
+  EXPECT_EQ(subnormal.Samples()[1], -denormal);
+
+  const float tiny = std::numeric_limits<float>::min() * 2;
+  TSampleBlock quiet = Block(1, {tiny, -tiny / 2});
+  t.Normalize(quiet, 98.0f, -1);
+  EXPECT_NEAR(quiet.Samples()[0], 0.98f, 1e-6);
+  EXPECT_NEAR(quiet.Samples()[1], -0.49f, 1e-6);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/audio/audio_file.h"
 #include "tests/support/audio_test_util.h"
@@ -171,6 +172,58 @@ TEST(OutputFile, BadNamesAreRefusedClearly) {
     EXPECT_NE(std::string(e.what()).find("x.wav"), std::string::npos);
   }
   EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+}  // namespace
+
+namespace {
+
+// A WAV whose data passes 4 GiB cannot state its sizes in RIFF's 32-bit
+// fields: it is written as RF64 with the true length, never with sizes that
+// wrap round. Smaller files stay ordinary WAV. The large case writes 4.3 GB
+// of 32-bit stereo silence; it needs that much free disk and an optimised
+// build, and says so when it skips.
+TEST(WavWriter, DataBeyondFourGibibytesIsWrittenAsRf64) {
+  TempDir dir;
+  const std::string small = (dir / "small.wav").string();
+  TAudioFile2 writer;
+  writer.SetWavFormat(0, 0, 32);
+  WriteWithOurWriter(writer, small, Sine(44100, 2, 4410), 44100);
+  EXPECT_EQ(ReadFileBytes(small).substr(0, 4), "RIFF");
+  EXPECT_EQ(ProbeAudio(small).format_name, "wav");
+
+#ifndef NDEBUG
+  GTEST_SKIP() << "the 4 GiB write runs only in optimised builds";
+#endif
+  constexpr int64_t kFrames = (int64_t{1} << 29) + 44100;  // 8 bytes a frame: 4 GiB and a second
+  const auto space = fs::space(dir.Path());
+  if (space.available < (uint64_t{6} << 30))
+    GTEST_SKIP() << "needs 6 GiB free in " << dir.Path() << ", has " << (space.available >> 20) << " MiB";
+  const std::string large = (dir / "large.wav").string();
+  writer.SetInputFormat(44100, 2);
+  writer.OpenWrite(large, 0);
+  const TSampleBlock silence(2, 1 << 16);
+  int64_t written = 0;
+  while (written < kFrames) {
+    if (kFrames - written < silence.Frames()) {
+      writer.WriteSamples(TSampleBlock(2, kFrames - written));
+      break;
+    }
+    writer.WriteSamples(silence);
+    written += silence.Frames();
+  }
+  writer.Close();
+  EXPECT_GT(fs::file_size(large), static_cast<uintmax_t>(kFrames * 8));
+  std::string head(4, '\0');
+  {
+    std::ifstream in(large, std::ios::binary);
+    in.read(head.data(), 4);
+  }
+  EXPECT_EQ(head, "RF64");
+  const ProbedAudio probed = ProbeAudio(large);
+  EXPECT_EQ(probed.codec_name, "pcm_s32le");
+  EXPECT_NEAR(probed.duration, static_cast<double>(kFrames) / 44100, 0.01);
+  fs::remove(large);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace tonvara::test {
 
 CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options) {
@@ -18,6 +21,13 @@ CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options
 
   QProcess process;
   process.setProcessEnvironment(env);
+  if (options.asNobody) {
+    process.setChildProcessModifier([] {
+      // In the child between fork and exec: drop to the unprivileged user,
+      // or end at once so the test never runs the program as root.
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+    });
+  }
   process.start(QString::fromUtf8(TONVARA_CLI_PATH), list);
   CliResult result;
   if (!process.waitForStarted(10000)) return result;
@@ -25,7 +35,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options
     while (process.state() == QProcess::Running && !options.stopWhen()) QThread::msleep(5);
     process.terminate();
   }
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(options.timeoutMs)) {
     process.kill();
     process.waitForFinished();
     return result;

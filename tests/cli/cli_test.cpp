@@ -6,9 +6,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/lame_encoder.h"
@@ -16,6 +21,7 @@
 #include "tags/vorbis/ogg_comments.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
+#include "tests/support/wild_sources.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ffmpeg_tool.h"
@@ -102,8 +108,14 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAOneLineHint) {
       {"convert", "--fade-in", "21", wav},
       {"convert", "--fade-out", "x", wav},
       {"convert", wav, "-o"},
+      {"convert", "-o", "", wav},
+      {"convert", "--output=", wav},
       {"convert", "--json", wav},
       {"info", "--normalize", wav},
+      {"convert", "--normalize=louder", wav},
+      {"convert", "--target", "-50", wav},
+      {"convert", "--true-peak", "1", wav},
+      {"convert", "--loudness", wav},
       {"tags", "--title", "T", wav},
       {"info", "--config", (dir / "missing.ini").string(), wav},
       {"--version", "extra"},
@@ -277,6 +289,46 @@ TEST_F(CliTest, FadesAndNormalizationAreThoseOfTheRuns) {
   EXPECT_NEAR(Peak(s, 0, s.size()), 0.98f, 0.001f);
 }
 
+// "info --loudness" measures each file and the list as one album; convert
+// levels copies to a loudness, per file or with one gain for the album, and
+// tags them with ReplayGain values.
+TEST_F(CliTest, LoudnessIsMeasuredAndLevelledFromTheCommandLine) {
+  const double amplitude = std::pow(10.0, -23.0 / 20.0);
+  const std::string a = Source("src/a.wav", Sine(48000, 2, 48000 * 3, 1000, amplitude), 48000);
+  const std::string b = Source("src/b.wav", Sine(48000, 2, 48000 * 3, 1000, amplitude / 2), 48000);
+
+  CliResult r = Cli({"info", "--loudness", "--json", a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  const QJsonArray files = doc.value("files").toArray();
+  ASSERT_EQ(files.size(), 2);
+  const QJsonObject first = files[0].toObject().value("loudness").toObject();
+  EXPECT_NEAR(first.value("integrated_lufs").toDouble(), -23.0, 0.05);
+  EXPECT_NEAR(first.value("true_peak_dbtp").toDouble(), -23.0, 0.1);
+  EXPECT_NEAR(files[1].toObject().value("loudness").toObject().value("integrated_lufs").toDouble(), -29.0, 0.1);
+  EXPECT_GT(doc.value("album").toObject().value("integrated_lufs").toDouble(), -26.0);
+  r = Cli({"info", "--loudness", a});
+  EXPECT_NE(r.out.find("-23.0"), std::string::npos) << r.out;
+
+  r = Cli({"convert", "--normalize", "loudness", "--target", "-16", "-f", "ogg", "--replaygain", "-o", Out("each"), a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* name : {"/Nor_a.ogg", "/Nor_b.ogg"}) {
+    const FfmpegLoudnessFigures f = FfmpegLoudness(Out("each") + name);
+    EXPECT_NEAR(f.integrated, -16.0, 0.2) << name;
+    const auto tags = FfprobeTags(Out("each") + name);
+    ASSERT_TRUE(tags.count("REPLAYGAIN_TRACK_GAIN")) << name;
+    EXPECT_NEAR(std::strtod(tags.at("REPLAYGAIN_TRACK_GAIN").c_str(), nullptr), -2.0, 0.2) << name;
+    EXPECT_TRUE(tags.count("REPLAYGAIN_ALBUM_GAIN")) << name;
+  }
+
+  r = Cli({"convert", "--normalize=loudness", "--album-gain", "--target", "-18", "-f", "wav", "-o", Out("album"), a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const double louder = FfmpegLoudness(Out("album") + "/Nor_a.wav").integrated;
+  const double softer = FfmpegLoudness(Out("album") + "/Nor_b.wav").integrated;
+  EXPECT_NEAR(louder - softer, 6.0, 0.2) << "one gain keeps the files apart";
+  EXPECT_GT(louder, -18.0) << "the album as a whole is at the target";
+}
+
 // One file the property step refuses, one whose every output name is
 // taken: both are named, the command ends with 1, the others are converted.
 TEST_F(CliTest, AMixedBatchConvertsTheGoodFilesAndNamesTheBadOnes) {
@@ -388,6 +440,155 @@ TEST_F(CliTest, AStopLeavesNoOutputThatLooksFinished) {
   EXPECT_EQ(r.code, 130) << r.err;
   EXPECT_NE(r.err.find("stopped: " + a), std::string::npos) << r.err;
   EXPECT_TRUE(Names(Out()).empty()) << "no partial output and no temporary file";
+}
+
+// FIFOs named like audio files never block a command: each is named as not
+// supported, the regular files beside it are read or converted.
+TEST_F(CliTest, FifosNamedLikeAudioFilesAreRefusedWithoutWaiting) {
+  const std::string wav = SineSource("mixed/a.wav", 0.3);
+  for (const char* name : {"b.mp3", "c.ogg", "d.wma", "e.wav", "f.vox"})
+    ASSERT_EQ(mkfifo((dir / "mixed" / name).c_str(), 0644), 0) << name;
+  const std::string folder = (dir / "mixed").string();
+  const CliOptions quick{.timeoutMs = 20000};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "--json", folder}, {"tags", "--json", folder},
+        {"tags", (dir / "mixed" / "b.mp3").string()}, {"convert", "-f", "wav", "-o", Out(), folder}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const CliResult r = Cli(args, quick);
+    EXPECT_EQ(r.code, 1) << "ended on its own with failures named: " << r.err;
+    EXPECT_NE(r.err.find("b.mp3"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Names(Out()), std::vector<std::string>{"a.wav"});
+}
+
+// A file the user may not read is an error of every tag reader, never a
+// file with empty tags. Run as an unprivileged user, since root reads it.
+TEST_F(CliTest, AnUnreadableFileIsAnErrorForEveryTagReader) {
+  std::vector<std::string> files;
+  for (const char* name : {"locked.mp3", "locked.ogg", "locked.wma"}) files.push_back(SineSource(name, 0.2));
+  for (const std::string& f : files) fs::permissions(f, fs::perms::none);
+  CliOptions options;
+  if (geteuid() == 0) {
+    // The unprivileged user must reach the program, its settings and the files.
+    for (const fs::path& p : {dir.Path(), dir / "config"})
+      fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    options.asNobody = true;
+  }
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const CliResult r = Cli({"tags", "--json", f}, options);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(std::strerror(EACCES)), std::string::npos) << r.err;
+    EXPECT_EQ(JsonArray(r.out).size(), 0) << r.out;
+  }
+}
+
+// A float spike of 1e8 used to stop the whole program inside the MP3
+// encoder, taking the file beside it down too: now both files of a
+// two-at-a-time run finish and the clipped one says how much was clipped.
+TEST_F(CliTest, AFileWithSamplesFarBeyondFullScaleConvertsBesideTheOthers) {
+  const fs::path spike = dir / "wild" / "spike.wav";
+  fs::create_directories(spike.parent_path());
+  WriteFileBytes(spike, FloatWavWithSpike(44100, 2, 44100, 1e8f));
+  const std::string calm = SineSource("wild/calm.wav", 2.0);
+  const CliResult r = Cli({"convert", "-f", "mp3", "-o", Out(), "-j", "2", spike.string(), calm});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string said = r.out + r.err;
+  EXPECT_NE(said.find("done (1 samples clipped): " + spike.string()), std::string::npos) << said;
+  EXPECT_EQ(Names(Out()), (std::vector<std::string>{"calm.mp3", "spike.mp3"}));
+  EXPECT_GT(FfmpegDecodedFrames(Out() + "/spike.mp3"), 40000);
+}
+
+}  // namespace
+}  // namespace tonvara::test
+
+namespace tonvara::test {
+namespace {
+
+// A 3-second 1 kHz tone written as headerless VOX at `rate`.
+std::string VoxSource(const fs::path& path, int rate) {
+  TAudioFile2 writer;
+  writer.SetVoxFormat(rate);
+  WriteWithOurWriter(writer, path.string(), Sine(rate, 1, 3 * rate, 1000), rate);
+  return path.string();
+}
+
+TEST(CliVox, VoxSourcesAreReadAtTheReadRateOfTheOptionOrTheSettings) {
+  struct Case {
+    int rate;
+    std::string settings;             // the settings file's VOX section
+    std::vector<std::string> option;  // --vox-rate, when given
+  };
+  const Case cases[] = {
+      {8000, "", {}},                             // the default read rate
+      {6000, "[VOX]\nread rate=0\n", {}},         // the stored one
+      {6000, "", {"--vox-rate", "6000"}},         // the option
+      {8000, "[VOX]\nread rate=0\n", {"--vox-rate=8000"}},  // the option wins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + c.settings);
+    TempDir dir;
+    fs::create_directories(dir / "config" / "tonvara");
+    WriteFileBytes(dir / "config" / "tonvara" / "tonvara.ini", c.settings);
+    const std::string source = VoxSource(dir / "Call.vox", c.rate);
+    CliOptions options;
+    options.configHome = dir / "config";
+
+    std::vector<std::string> info = {"info", "--json"};
+    info.insert(info.end(), c.option.begin(), c.option.end());
+    info.push_back(source);
+    const CliResult listed = RunCli(info, options);
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\"duration_ms\": 3000"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"sample_rate\": " + std::to_string(c.rate)), std::string::npos) << listed.out;
+
+    std::vector<std::string> convert = {"convert", "-f", "wav", "-o", (dir / "out").string()};
+    convert.insert(convert.end(), c.option.begin(), c.option.end());
+    convert.push_back(source);
+    const CliResult converted = RunCli(convert, options);
+    ASSERT_EQ(converted.code, 0) << converted.err;
+    // Written at 44.1 kHz (CD quality): three seconds, the tone still 1 kHz.
+    const std::vector<float> s = FfmpegDecodedSamples((dir / "out" / "Call.wav").string());
+    EXPECT_NEAR(static_cast<double>(s.size()) / 2 / 44100, 3.0, 0.01);
+    int crossings = 0;
+    for (std::size_t i = 2 * 4410; i + 2 < 2 * 48510; i += 2) crossings += (s[i] < 0) != (s[i + 2] < 0);
+    EXPECT_NEAR(crossings, 2000, 20);  // one second of 1 kHz
+  }
+  const CliResult bad = RunCli({"info", "--vox-rate", "7000", "x.vox"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--vox-rate"), std::string::npos) << bad.err;
+}
+
+TEST(CliWma, AnEntryThatCannotBeMadeAsListedIsSaidAndMadeAsSaid) {
+  struct Case {
+    int format;               // stored position
+    const char* said;         // in the notice; empty: no notice
+    int kbps;
+  };
+  const Case cases[] = {
+      {9, "", 128},
+      {17, "encoded as WMA v2 (wmav2), constant 24 kbit/s (not 20: the encoder's lowest rate), 44100 Hz, mono", 24},
+      {42, "encoded as WMA v2 (wmav2), constant 128 kbit/s (no WMA VBR encoder here), 44100 Hz, stereo", 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    TempDir dir;
+    fs::create_directories(dir / "config" / "tonvara");
+    WriteFileBytes(dir / "config" / "tonvara" / "tonvara.ini", "[wma]\nformat=" + std::to_string(c.format) + "\n");
+    TAudioFile2 writer;
+    const std::string source = (dir / "Tone.wav").string();
+    WriteWithOurWriter(writer, source, Sine(44100, 2, 44100), 44100);
+    CliOptions options;
+    options.configHome = dir / "config";
+    const CliResult r = RunCli({"convert", "-f", "wma", "-o", (dir / "out").string(), source}, options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (*c.said) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err.find("encoded as"), std::string::npos) << r.err;
+    const ProbedAudio probed = ProbeAudio((dir / "out" / "Tone.wma").string());
+    EXPECT_EQ(probed.codec_name, "wmav2");
+    EXPECT_NEAR(probed.bit_rate / 1000.0, c.kbps, c.kbps * 0.05);
+  }
 }
 
 }  // namespace

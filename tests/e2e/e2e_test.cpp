@@ -6,9 +6,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +205,92 @@ TEST_F(ProgramTest, TheOtherMenusTheAboutBoxAndTheTagEditorOpen) {
   ClickElement("setting");
   EXPECT_TRUE(settingsSeen);
   EXPECT_TRUE(boxes.Texts(Kind::Error).empty());
+}
+
+// The window as a user sees it: files given at start, readable selected
+// rows beside a scroll bar, Qt's own boxes and menus in Chinese, and the
+// settings tree after its MP3 branch is collapsed.
+TEST_F(ProgramTest, SelectedRowsQtsOwnDialogsAndTheSettingsTreeAsAUserSeesThem) {
+  QTranslator qtTexts;
+  ASSERT_TRUE(dialogs::LoadQtChineseTexts(qtTexts));
+  QApplication::installTranslator(&qtTexts);
+  const QPalette before = QApplication::palette();
+  dialogs::UseSkinAccent();
+
+  QStringList started;
+  for (int i : {1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 31, 32}) {
+    const fs::path file = sources / ("第 " + std::to_string(i) + " 首.wav");
+    TAudioFile2 writer;
+    writer.SetWavFormat(44100, 2, 16);
+    tonvara::test::WriteWithOurWriter(writer, file.string(), tonvara::test::Sine(44100, 2, 4410 * (i % 7 + 1)),
+                                      44100);
+    started << QString::fromStdString(file.string());
+  }
+  w->AddStartFiles(started);
+  w->FileList().WaitUntilAdded();
+  ASSERT_EQ(w->lv()->topLevelItemCount(), 12);
+  w->lv()->setCurrentItem(w->lv()->topLevelItem(2));
+  w->lv()->topLevelItem(4)->setSelected(true);
+  w->lv()->setFocus();
+  QApplication::processEvents();
+  Save(w.get(), "main-window-selection.png");
+
+  QStringList boxButtons;
+  When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&boxButtons] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    for (QAbstractButton* b : box->buttons()) boxButtons << b->text();
+    Save(box, "message-box.png");
+    box->reject();
+  });
+  QMessageBox::question(w.get(), QStringLiteral("Tonvara"),
+                        QStringLiteral("您确定要移除列表中的所有文件?(不会从您的电脑中删除)"),
+                        QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(boxButtons.contains(QStringLiteral("是(&Y)")) || boxButtons.contains(QStringLiteral("是")))
+      << boxButtons.join(QLatin1Char('|')).toStdString();
+
+  // The real open dialog, through the add command.
+  bool openSeen = false;
+  When([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, [&openSeen] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    openSeen = true;
+    dialog->setDirectory(QDir::homePath());
+    QApplication::processEvents();
+    Save(dialog, "open-dialog.png");
+    dialog->reject();
+  });
+  dialogs::InstallSeam(nullptr);
+  w->AddFiles();
+  dialogs::InstallSeam(&boxes);
+  EXPECT_TRUE(openSeen);
+
+  QLineEdit edit;
+  edit.setText(QStringLiteral("晴天"));
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList entries;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) entries << a->text();
+  EXPECT_FALSE(entries.contains(QStringLiteral("&Copy"))) << entries.join(QLatin1Char('|')).toStdString();
+  menu->popup(w->mapToGlobal(QPoint(100, 120)));
+  QApplication::processEvents();
+  Save(menu.get(), "edit-menu.png");
+  menu->hide();
+
+  bool settingsSeen = false;
+  When([this] { return set->isVisible(); }, [this, &settingsSeen] {
+    settingsSeen = true;
+    set->TreeView1->setCurrentItem(set->NodeItem(4));
+    set->TreeView1Click();
+    set->NodeItem(1)->setExpanded(false);
+    QApplication::processEvents();
+    EXPECT_EQ(set->SelectedNode(), 1);
+    Save(set, "settings-mp3-collapsed.png");
+    set->NodeItem(1)->setExpanded(true);
+    set->CancelClick();
+  });
+  ClickElement("setting");
+  EXPECT_TRUE(settingsSeen);
+  QApplication::removeTranslator(&qtTexts);
+  QApplication::setPalette(before);
 }
 
 }  // namespace

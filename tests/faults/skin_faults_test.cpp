@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
@@ -24,7 +27,16 @@ struct Case {
   const char* name;
   SkinFile kind;
   std::string text;
+  std::vector<std::string> missing = {};  // elements the error box names
 };
+
+// The skin text without the block of one element ("button setting").
+std::string Without(std::string skin, const std::string& element) {
+  const std::size_t start = skin.find("  " + element + " {\n");
+  const std::size_t end = skin.find("\n  }\n", start);
+  if (start == std::string::npos || end == std::string::npos) throw std::logic_error("no " + element);
+  return skin.erase(start, end + 5 - start);
+}
 
 std::string NoiseBytes() {
   std::string s;
@@ -47,6 +59,9 @@ std::vector<Case> Cases() {
       {"HeaderOnly", SkinFile::Text, "tonvara-skin 1\n"},
       {"NoMainForm", SkinFile::Text, "tonvara-skin 1\nform Other {\n  rect 0 0 100 100\n}\n"},
       {"CutInHalf", SkinFile::Text, skin.substr(0, skin.size() / 2)},
+      {"NoSettingsButton", SkinFile::Text, Without(skin, "button setting"), {"setting"}},
+      {"NoStopOrHelpButtons", SkinFile::Text, Without(Without(skin, "button b_stop"), "button helpp"),
+       {"b_stop", "helpp"}},
   };
 }
 
@@ -74,12 +89,13 @@ TEST_P(SkinFaults, TheBuiltInSkinTakesOverAfterOneErrorBox) {
   const auto errors = boxes.Texts(dialogs::RecordingDialogs::Kind::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(SkinPath().string()), std::string::npos) << errors[0];
+  for (const std::string& name : c.missing) EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(window.size(), QSize(609, 380));
 
   ISkinObject* root = window.Skin1()->GetWindowRoot(&window);
   ASSERT_NE(root, nullptr);
-  for (const char* name : {"pb", "pbpos", "b_Add", "b_convert", "b_stop"})
+  for (const char* name : {"pb", "pbpos", "b_Add", "b_convert", "b_stop", "setting", "helpp"})
     EXPECT_NE(root->FindChild(name), nullptr) << name;
 
   // The skin's own convert button works.

@@ -26,7 +26,11 @@ bool SameRecord(const ID3StructV2& a, const ID3StructV2& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string original(reinterpret_cast<const char*>(data), size);
   const std::string path = fuzz::WriteInput(data, size, "input.mp3");
-  ReadID3Tag(path);
+  try {
+    ReadID3Tag(path);
+  } catch (const TagError&) {
+    // A tag beyond any real one's size or frame count is refused as damaged.
+  }
 
   try {
     WriteID3Tag(path, kWritten);

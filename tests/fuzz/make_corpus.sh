@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 corpus=corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/fuzz_{id3,ogg,asf,settings,skin,audio}
+mkdir -p "$corpus"/fuzz_{id3,ogg,asf,settings,skin,audio,writer}
 
 # ---- helpers ----------------------------------------------------------------
 
@@ -283,6 +283,23 @@ sine -c:a wmav2 -b:a 24k "$corpus/fuzz_audio/sine.wma"
 sine -c:a flac "$corpus/fuzz_audio/sine.flac"
 sine -c:a aac -b:a 16k "$corpus/fuzz_audio/sine.aac"
 cp ../data/audio/sine.rm "$corpus/fuzz_audio/sine.rm"
+
+# ---- writer ----------------------------------------------------------------------------
+# A channel byte (1 + n % 6 channels) and a rate byte (index into 8000, 22050,
+# 44100, 48000, 96000), then raw 32-bit floats: a quiet sine from ffmpeg, and
+# patterns of NaN, infinities, 1e30, 1e8 and denormals among ordinary values.
+
+{ printf '\x01\x02'; sine -f f32le -ac 2 -; } > "$corpus/fuzz_writer/sine_stereo.f32"
+wild() {  # the bit patterns of 0.5, NaN, +inf, -0.5, 1e30, -1e30, 1e8, a denormal
+  local i
+  for ((i = 0; i < $1; i++)); do
+    le 0x3f000000 4; le 0x7fc00000 4; le 0x7f800000 4; le 0xbf000000 4
+    le 0x7149f2ca 4; le 0xf149f2ca 4; le 0x4cbebc20 4; le 0x00000001 4
+  done
+}
+{ printf '\x00\x02'; wild 64; } > "$corpus/fuzz_writer/wild_mono.f32"
+{ printf '\x05\x00'; wild 96; } > "$corpus/fuzz_writer/wild_six_channels_8k.f32"
+{ printf '\x01\x04'; wild 48; } > "$corpus/fuzz_writer/wild_stereo_96k.f32"
 
 du -sh "$corpus"
 for d in "$corpus"/*/; do echo "$(basename "$d"): $(ls "$d" | wc -l) files, $(du -sh "$d" | cut -f1)"; done

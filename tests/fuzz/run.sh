@@ -14,14 +14,14 @@ cd "$(dirname "$0")/../.."
 
 seconds=${1:?usage: tests/fuzz/run.sh SECONDS [TARGET...]}
 shift
-all_targets=(fuzz_id3 fuzz_ogg fuzz_asf fuzz_settings fuzz_skin fuzz_audio)
+all_targets=(fuzz_id3 fuzz_ogg fuzz_asf fuzz_settings fuzz_skin fuzz_audio fuzz_writer)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 
 # Longest input per target: room for a tag or header and a little audio.
 declare -A max_len=(
   [fuzz_id3]=8192 [fuzz_ogg]=16384 [fuzz_asf]=8192
-  [fuzz_settings]=4096 [fuzz_skin]=16384 [fuzz_audio]=16384
+  [fuzz_settings]=4096 [fuzz_skin]=16384 [fuzz_audio]=16384 [fuzz_writer]=16384
 )
 
 build=${TONVARA_FUZZ_BUILD_DIR:-build-fuzz}

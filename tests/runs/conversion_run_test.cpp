@@ -271,7 +271,8 @@ TEST_F(ConversionRunTest, ANestedFolderIsCreatedAndAnEmptyOneMeansTheMusicFolder
   store.Write(keys::FormatDir, (dir / "a" / "b").string());
   Convert();
   EXPECT_TRUE(fs::exists(dir / "a" / "b" / "Song.wav"));
-  EXPECT_EQ(state.OutputDir, (dir / "a" / "b").string());
+  // The folder in memory ends with the separator after a run.
+  EXPECT_EQ(state.OutputDir, (dir / "a" / "b").string() + "/");
 
   const char* oldHome = getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
@@ -284,7 +285,7 @@ TEST_F(ConversionRunTest, ANestedFolderIsCreatedAndAnEmptyOneMeansTheMusicFolder
   Convert();
   setenv("HOME", savedHome.c_str(), 1);
   EXPECT_TRUE(fs::exists(dir / "Music" / "Song.wav"));
-  EXPECT_EQ(state.OutputDir, (dir / "Music").string());
+  EXPECT_EQ(state.OutputDir, (dir / "Music").string() + "/");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
 #include "tests/runs/run_fixture.h"
 
@@ -21,7 +22,13 @@ namespace {
 class GatedReader : public TAudioFile2 {
  public:
   std::atomic<bool> gateOpen{true};
+  std::atomic<int64_t> largestRead{0};
+  std::atomic<int> rewinds{0};
   std::string failFor;  // set before the run starts
+  void Rewind() override {
+    ++rewinds;
+    TAudioFile2::Rewind();
+  }
   void OpenRead(const std::string& name, int32_t a, int32_t b) override {
     failing_ = !failFor.empty() && name == failFor;
     TAudioFile2::OpenRead(name, a, b);
@@ -29,6 +36,7 @@ class GatedReader : public TAudioFile2 {
   TSampleBlock ReadSamples(int64_t frames) override {
     while (!gateOpen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (failing_) throw AudioError("decoder gave up");
+    largestRead = std::max<int64_t>(largestRead, frames);
     return TAudioFile2::ReadSamples(frames);
   }
 
@@ -86,6 +94,67 @@ TEST_F(NormalizationRunTest, WritesNorCopiesAtTheTargetPeakWithoutFades) {
   EXPECT_EQ(run.NormalizeProgress(), 0);
   EXPECT_EQ(host.progress.back(), 0);
   EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), 10000), host.progress.end());
+}
+
+// Memory stays flat: the file is read twice in slices, never whole.
+TEST_F(NormalizationRunTest, ReadsTheSourceTwiceInSlicesNeverWhole) {
+  AddRow("Long", SineSource("Long.wav", 300000));
+  run.Run();
+  EXPECT_EQ(host.Statuses(), std::vector<std::string>{"完成"});
+  EXPECT_LE(gated.largestRead, 65536);
+  EXPECT_EQ(gated.rewinds, 1);
+  EXPECT_EQ(FfmpegDecodedFrames(Out("Nor_Long.wav").string()), 300000);
+  EXPECT_NEAR(Peak(Out("Nor_Long.wav").string()), 0.98f, 0.005f);
+}
+
+TEST_F(NormalizationRunTest, LoudnessModeReachesTheTargetAsFfmpegMeasuresIt) {
+  const double amplitude = std::pow(10.0, -30.0 / 20.0);
+  AddRow("Quiet", Source("Quiet.wav", Sine(48000, 2, 48000 * 4, 1000, amplitude), 48000));
+  for (int32_t target : {-23, -14}) {
+    SCOPED_TRACE(target);
+    state.NorMode = 1;
+    state.NorTarget = target;
+    state.NorTruePeak = -1;
+    host.rows[0].status.clear();
+    run.Run();
+    EXPECT_EQ(host.Statuses(), std::vector<std::string>{"完成"});
+  }
+  const FfmpegLoudnessFigures first = FfmpegLoudness(Out("Nor_Quiet.wav").string());
+  const FfmpegLoudnessFigures second = FfmpegLoudness(Out("Nor_Quiet_1.wav").string());
+  ASSERT_TRUE(first.ok && second.ok);
+  EXPECT_NEAR(first.integrated, -23.0, 0.2);
+  EXPECT_NEAR(second.integrated, -14.0, 0.2);
+}
+
+// A quiet tone with one full-scale click: the target would push the click
+// far over the ceiling, so the gain stops there and the row says so.
+TEST_F(NormalizationRunTest, TheTruePeakCeilingStopsTheGainAndTheRowSaysSo) {
+  TSampleBlock block = Sine(44100, 2, 44100 * 3, 440, 0.02);
+  block.Data()[2 * 44100] = block.Data()[2 * 44100 + 1] = 0.9f;
+  AddRow("Click", Source("Click.wav", block));
+  state.NorMode = 1;
+  state.NorTarget = -14;
+  state.NorTruePeak = -1;
+  run.Run();
+  EXPECT_EQ(host.Statuses(), std::vector<std::string>{"完成 (受真峰值上限限制)"});
+  const FfmpegLoudnessFigures out = FfmpegLoudness(Out("Nor_Click.wav").string());
+  ASSERT_TRUE(out.ok);
+  EXPECT_NEAR(out.truePeak, -1.0, 0.15);
+  EXPECT_LT(out.integrated, -16.0);
+}
+
+// One gain for the list: the louder file reaches the target, the quieter
+// one keeps its distance below it.
+TEST_F(NormalizationRunTest, AnAlbumGainKeepsTheFilesApartAsTheyWere) {
+  AddRow("Loud", SineSource("Loud.wav", 44100));                                   // peak 0.5
+  AddRow("Soft", Source("Soft.wav", Sine(44100, 2, 44100, 440, 0.25)));             // peak 0.25
+  AddRow("Gone", (dir / "src" / "missing.wav").string());
+  state.NorAlbum = true;
+  state.NorVolume = 80;
+  run.Run();
+  EXPECT_EQ(host.Statuses(), (std::vector<std::string>{"完成", "完成", "未转换"}));
+  EXPECT_NEAR(Peak(Out("Nor_Loud.wav").string()), 0.80f, 0.005f);
+  EXPECT_NEAR(Peak(Out("Nor_Soft.wav").string()), 0.40f, 0.005f);
 }
 
 TEST_F(NormalizationRunTest, TimerProgressHoldsAtTenPercentWhileTheFileIsRead) {

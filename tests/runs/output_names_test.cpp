@@ -29,6 +29,10 @@ TEST(OutputNamesTest, FreeNamesInTurnAsEachOutputAppears) {
       {"", "AC/DC - Back", ".wav", {"ACDC - Back.wav", "ACDC - Back_1.wav"}},
       {"", "x/../../etc/passwd", ".wav", {"x....wav", "x_1.wav"}},
       {"", "Q: *why*?", ".vox", {"Q why.vox", "Q why_1.vox"}},
+      // An output is never a hidden file, and a leading "." is no extension.
+      {"", ".38 Special", ".mp3", {"38 Special.mp3", "38 Special_1.mp3"}},
+      {"", "...And Justice", ".mp3", {"And Justice.mp3", "And Justice_1.mp3"}},
+      {"Nor_", ".hidden.wav", ".ogg", {"Nor_hidden.ogg", "Nor_hidden_1.ogg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -63,6 +67,29 @@ TEST(OutputNamesTest, ExtensionAndStemRules) {
   EXPECT_EQ(NumberingStem("a.b.c"), "a");
   EXPECT_EQ(NumberingStem("Song"), "Song");
   EXPECT_EQ(NumberingStem(".hidden"), ".hidden");
+  EXPECT_EQ(OutputCaption("..."), "");
+  EXPECT_EQ(OutputCaption("///"), "");
+  EXPECT_EQ(OutputCaption("..a/b"), "ab");
+}
+
+TEST(OutputNamesTest, ALongCaptionIsCutAtACharacterSoItsTemporaryNameFits) {
+  TempDir dir;
+  const std::string folder = dir.Path().string() + "/";
+  std::string title;
+  for (int i = 0; i < 100; ++i) title += "曲";
+  for (const char* prefix : {"", "Nor_"}) {
+    SCOPED_TRACE(prefix);
+    for (int n = 0; n < 2; ++n) {
+      const auto path = FreeOutputPath(folder, prefix, title, ".mp3");
+      ASSERT_TRUE(path.has_value());
+      const std::string name = fs::path(*path).filename().string();
+      // Room for "." + name + ".XXXXXX" within 255 bytes, whole characters.
+      EXPECT_LE(name.size(), 247u);
+      EXPECT_GE(name.size(), 240u);
+      EXPECT_EQ((name.size() - std::string(prefix).size() - 4 - (n ? 2 : 0)) % 3, 0u) << name;
+      WriteFileBytes(*path, "taken");
+    }
+  }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void ExpectReadable(const QWidget* w) {
 }
 
 const char* const PageNames[Tfm_set::NodeCount] = {"general",     "mp3",         "mp3", "mp3-vbr", "mp3-filter", "mp3-expert",
-                                                   "mp3-presets", "mp3-command", "wav", "wma-vox", "ogg"};
+                                                   "mp3-presets", "mp3-command", "wav", "wma-vox", "ogg", "normalize"};
 
 class SettingsDialogLook : public ::testing::TestWithParam<int> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -31,7 +32,7 @@ namespace {
 // The settings file after OK on an empty file: every encoder key, section by
 // section, each with the value the dialog shows for a missing key.
 const std::vector<std::string> WrittenForEmptyFile = {
-    "[VOX]",       "VOX=7",
+    "[VOX]",       "VOX=7",          "read rate=1",
     "[mp3]",       "bitrate=9",      "channel=1",       "frequency=7",     "quality=4",
     "[MP3VBR]",    "Coding Method=0", "vbr bitrate=9",  "vbr quality=4",   "vbrck=1",        "semb=0",
     "[MP3Filt]",   "chHFilt=0",      "chLFilt=0",       "udHFiltF=30",     "udHFiltW=5",     "udLFiltF=15160",
@@ -48,7 +49,7 @@ const std::vector<std::string> WrittenForEmptyFile = {
 // A hand-made file with a value other than the missing-key default for every
 // encoder key (in range), so a control bound to the wrong key shows up.
 const char* const EveryKeyChanged =
-    "[VOX]\nVOX=2\n"
+    "[VOX]\nVOX=2\nread rate=0\n"
     "[mp3]\nbitrate=16\nchannel=3\nfrequency=1\nquality=8\n"
     "[MP3VBR]\nCoding Method=4\nvbr bitrate=13\nvbr quality=2\nvbrck=0\nsemb=1\n"
     "[MP3Filt]\nchHFilt=1\nchLFilt=1\nudHFiltF=120\nudHFiltW=48000\nudLFiltF=16000\nudLFiltW=0\n"
@@ -184,7 +185,27 @@ TEST_F(SettingsDialogTest, AnEmptyFileShowsTheDialogsOwnDefaults) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(dlg.cb_nor->itemText(i), QString::number(i + 1));
   EXPECT_EQ(dlg.cb_wma->currentText(), "WMA9 44KHz, 128Kbps, 立体声, CBR");
   EXPECT_EQ(dlg.cb_vox->currentText(), "44100 Hz");
+  EXPECT_EQ(dlg.cb_vox_read->currentText(), "8000 Hz");
+  EXPECT_EQ(dlg.lb_wma_real->text(), "实际编码: WMA v2 (wmav2), 恒定码率 128 kbit/s, 44100 Hz, 立体声");
   EXPECT_TRUE(Text().empty()) << "opening alone writes nothing";
+}
+
+// Beside the WMA list: what the chosen entry is really encoded as, where the
+// list promises more than there is an encoder for.
+TEST_F(SettingsDialogTest, TheWmaPageSaysWhatEachEntryIsEncodedAs) {
+  dlg.FormShow();
+  const std::pair<int, const char*> cases[] = {
+      {17, "实际编码: WMA v2 (wmav2), 恒定码率 24 kbit/s（不是 20 kbit/s: 编码器的最低码率）, 44100 Hz, 单声道"},
+      {38, "实际编码: WMA v2 (wmav2), 恒定码率 256 kbit/s（这里没有 WMA VBR 编码器）, 48000 Hz, 立体声"},
+      {46, "实际编码: WMA v2 (wmav2), 恒定码率 440 kbit/s（有损: 这里没有 WMA 无损编码器）, 44100 Hz, 立体声"},
+      {0, "实际编码: WMA v2 (wmav2), 恒定码率 192 kbit/s, 48000 Hz, 立体声"},
+  };
+  for (const auto& [index, text] : cases) {
+    dlg.cb_wma->setCurrentIndex(index);
+    EXPECT_EQ(dlg.lb_wma_real->text().toStdString(), text);
+  }
+  ASSERT_EQ(dlg.cb_vox_read->count(), 10);
+  EXPECT_EQ(dlg.cb_vox_read->itemText(0), "6000 Hz");
 }
 
 // Values outside their list or range, edited by hand or held in memory, show
@@ -563,7 +584,7 @@ TEST_F(SettingsDialogTest, EveryNodeShowsItsPageUnderItsTitle) {
       {4, "过滤", "MP3 过滤设置", dlg.gb_filter},      {5, "高级", "MP3 高级设置", dlg.gb_expert},
       {6, "预调", "MP3 预调设置", dlg.gb_presets},     {7, "命令行", "MP3 命令行设置", dlg.gb_command},
       {8, "WAV", "WAV 格式设置", dlg.gb_wav},          {9, "WMA/VOX", "WMA/RM 格式设置", dlg.gb_wma},
-      {10, "OGG", "OGG 格式设置", dlg.gb_ogg},
+      {10, "OGG", "OGG 格式设置", dlg.gb_ogg},         {11, "规范化", "规范化与响度设置", dlg.gb_normalize},
   };
   dlg.show();
   for (const NodeCase& c : cases) {
@@ -577,10 +598,10 @@ TEST_F(SettingsDialogTest, EveryNodeShowsItsPageUnderItsTitle) {
     EXPECT_EQ(visible, 0);
     EXPECT_TRUE(c.page->isVisible());
   }
-  dlg.ShowPage(11);
+  dlg.ShowPage(Tfm_set::NodeCount);
   dlg.ShowPage(-1);
-  EXPECT_EQ(dlg.windowTitle(), "OGG 格式设置");
-  EXPECT_TRUE(dlg.gb_ogg->isVisible());
+  EXPECT_EQ(dlg.windowTitle(), "规范化与响度设置");
+  EXPECT_TRUE(dlg.gb_normalize->isVisible());
 }
 
 TEST_F(SettingsDialogTest, OnlyAMouseClickInTheTreeSwitchesThePage) {
@@ -637,6 +658,51 @@ TEST_F(SettingsDialogTest, ExecuteRunsTheDialogModallyUntilOkOrTheCloseBox) {
   EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
   EXPECT_EQ(state.NorVolume, 80);
   EXPECT_EQ(Lines(Text()), WrittenForEmptyFile);
+}
+
+// Enter in a field takes the settings as OK does; Escape cancels.
+TEST_F(SettingsDialogTest, EnterIsOkAndEscapeIsCancel) {
+  state.NorVolume = 60;
+  QTimer::singleShot(0, &dlg, [this] {
+    dlg.cb_nor->setCurrentIndex(79);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Rejected);
+  EXPECT_EQ(state.NorVolume, 60);
+
+  QTimer::singleShot(0, &dlg, [this] {
+    dlg.cb_nor->setCurrentIndex(79);
+    dlg.cb_fadein->setFocus();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
+  EXPECT_EQ(state.NorVolume, 80);
+  EXPECT_TRUE(dlg.Ok->isDefault());
+}
+
+TEST_F(SettingsDialogTest, CollapsingTheBranchOfTheShownPageSelectsTheBranch) {
+  dlg.show();
+  dlg.FormShow();
+  QCoreApplication::processEvents();  // the tree is laid out, as on screen
+  int collapsed = 0;
+  QObject::connect(dlg.TreeView1, &QTreeWidget::itemCollapsed, [&] { ++collapsed; });
+  for (int node : {4, 1}) {  // a page inside "MP3", then "MP3" itself
+    collapsed = 0;
+    dlg.TreeView1->setCurrentItem(dlg.NodeItem(node));
+    dlg.TreeView1Click();
+    dlg.NodeItem(1)->setExpanded(false);
+    EXPECT_EQ(collapsed, 1) << node;
+    EXPECT_EQ(dlg.SelectedNode(), 1) << node;
+    EXPECT_EQ(dlg.windowTitle(), "MP3 常规设置") << node;
+    EXPECT_TRUE(dlg.gb_mp3general->isVisible()) << node;
+    dlg.NodeItem(1)->setExpanded(true);
+  }
+  // Collapsing a branch other than the shown page's changes nothing.
+  dlg.TreeView1->setCurrentItem(dlg.NodeItem(8));
+  dlg.TreeView1Click();
+  dlg.NodeItem(1)->setExpanded(false);
+  EXPECT_EQ(dlg.SelectedNode(), 8);
+  EXPECT_TRUE(dlg.gb_wav->isVisible());
 }
 
 TEST_F(SettingsDialogTest, ARefusedWriteShowsTheErrorAndKeepsTheDialogOpen) {

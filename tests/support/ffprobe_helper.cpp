@@ -1,5 +1,6 @@
 #include "tests/support/ffprobe_helper.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,35 @@ int64_t Number(const std::map<std::string, std::string>& values, const std::stri
 }
 
 }  // namespace
+
+FfmpegLoudnessFigures FfmpegLoudness(const std::string& path) {
+  const std::string log = RunAndCapture("ffmpeg -nostdin -hide_banner -nostats -i " + ShellQuote(path) +
+                                        " -af ebur128=peak=true -f null - 2>&1");
+  FfmpegLoudnessFigures figures;
+  const auto summary = log.rfind("Summary:");
+  if (summary == std::string::npos) return figures;
+  auto value = [&](const std::string& label, double& out) {
+    const auto at = log.find(label, summary);
+    if (at == std::string::npos) return false;
+    out = std::strtod(log.c_str() + at + label.size(), nullptr);
+    return true;
+  };
+  figures.ok = value("I:", figures.integrated) && value("LRA:", figures.range) && value("Peak:", figures.truePeak);
+  return figures;
+}
+
+std::map<std::string, std::string> FfprobeTags(const std::string& path) {
+  const std::string text = RunAndCapture("ffprobe -v error -select_streams a:0 -show_entries "
+                                         "format_tags:stream_tags -of default=noprint_wrappers=1 " +
+                                         ShellQuote(path) + " 2>/dev/null");
+  std::map<std::string, std::string> tags;
+  for (const auto& [key, value] : KeyValues(text)) {
+    std::string name = key.substr(key.find(':') == std::string::npos ? 0 : key.find(':') + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tags.emplace(name, value);
+  }
+  return tags;
+}
 
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ std::vector<float> FfmpegDecodedSamples(const std::string& path);
 // Runs ffmpeg with the given arguments (quiet, no overwrite prompt);
 // true when it succeeded.
 bool RunFfmpeg(const std::string& arguments);
+
+// FFmpeg's own loudness measurement (its ebur128 filter with true peak), to
+// one decimal as it prints its summary; ok false when it failed.
+struct FfmpegLoudnessFigures {
+  bool ok = false;
+  double integrated = 0;  // LUFS
+  double range = 0;       // LU
+  double truePeak = 0;    // dBTP
+};
+FfmpegLoudnessFigures FfmpegLoudness(const std::string& path);
+
+// The tags ffprobe reads from the container and the first audio stream,
+// names in upper case.
+std::map<std::string, std::string> FfprobeTags(const std::string& path);
 
 // A path quoted for the shell.
 std::string ShellQuote(const std::string& text);

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <sys/stat.h>
+
 #include <random>
+
+#include "tags/toolkit/file_io.h"
 
 #include "tags/id3v2/id3_tag.h"
 #include "tags/vorbis/ogg_comments.h"
@@ -152,6 +156,24 @@ TEST(Mutation, WmaReaderAndWriter) {
       EXPECT_EQ(tagtest::FolderEntries(dir.Path()).size(), 2u);
     });
   }
+}
+
+// A FIFO named like a tagged file: every reader and writer refuses it at
+// once as no regular file, instead of waiting for a writer that never comes.
+TEST(Mutation, FifosAreRefusedWithoutWaiting) {
+  TempDir dir;
+  for (const char* name : {"pipe.mp3", "pipe.ogg", "pipe.wma"}) {
+    const std::string path = (dir / name).string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(tags::OpenForReading(path, &error));
+    EXPECT_EQ(error, tags::NotRegularFileText);
+  }
+  EXPECT_THROW(ReadID3Tag((dir / "pipe.mp3").string()), TagError);
+  EXPECT_THROW(WriteID3Tag((dir / "pipe.mp3").string(), {}), TagError);
+  EXPECT_THROW(ReadOggComments((dir / "pipe.ogg").string()), TagError);
+  EXPECT_THROW(ReadWMATags((dir / "pipe.wma").string()), TagError);
+  EXPECT_THROW(WriteWMATags((dir / "pipe.wma").string(), WMATagData{}), TagError);
 }
 
 }  // namespace

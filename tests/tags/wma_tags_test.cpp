@@ -135,7 +135,8 @@ TEST(WmaRead, FilesWithoutTagsGiveAnEmptyRecordAndRefuseAWrite) {
     EXPECT_THROW(WriteWMATags(file, Filled()), TagError);
     EXPECT_EQ(ReadFileBytes(file), bytes);
   }
-  EXPECT_EQ(WMAFieldText(ReadWMATags((dir / "missing.wma").string()).Title), "");
+  // A file that cannot be opened is an error, not a file without tags.
+  EXPECT_THROW(ReadWMATags((dir / "missing.wma").string()), TagError);
   EXPECT_EQ(tagtest::FolderEntries(dir.Path()), std::vector<std::string>{"x.wma"});
 }
 
@@ -234,7 +235,8 @@ TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
   // 200 three-byte characters cut at a character boundary to the field.
   EXPECT_EQ(WMAFieldText(tag.Title), tagtest::Repeat("长", 42));
 
-  // Writing stores an empty Description as a lone terminator and track 0.
+  // Writing stores an empty Description as a lone terminator and removes
+  // the track number (no "track 0", and not the 7 that was there).
   ASSERT_NO_THROW(WriteWMATags(file_, tag = WMATagData{}));
   std::unique_ptr<asf::InfoObject> info;
   ASSERT_EQ(WMAudioCreateInfo(file_, info), 0);
@@ -245,9 +247,8 @@ TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
   EXPECT_EQ(type, asf::kTypeString);
   EXPECT_EQ(std::string(buffer, length), std::string(2, '\0'));
   length = sizeof buffer;
-  ASSERT_EQ(info->QueryAttribute(u"WM/TrackNumber", type, buffer, length), asf::kOk);
-  EXPECT_EQ(type, asf::kTypeDword);
-  EXPECT_EQ(std::string(buffer, length), std::string(4, '\0'));
+  EXPECT_EQ(info->QueryAttribute(u"WM/TrackNumber", type, buffer, length), asf::kNotFound);
+  EXPECT_EQ(info->QueryAttribute(u"WM/Track", type, buffer, length), asf::kNotFound);
   length = 1;
   EXPECT_EQ(info->QueryAttribute(u"Title", type, buffer, length), asf::kBufferTooSmall);
   EXPECT_EQ(length, 2);

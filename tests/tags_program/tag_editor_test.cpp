@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +257,23 @@ TEST_F(TagEditorTest, ExecuteOpensModallyFilledAndOkCloses) {
   EXPECT_FALSE(dlg.isVisible());
 }
 
+TEST_F(TagEditorTest, EnterInABoxIsOkAndEscapeIsCancel) {
+  QTimer::singleShot(0, &dlg, [&] {
+    Type(dlg.edt_art, QStringLiteral("回车"));
+    QTest::keyClick(dlg.edt_art, Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Rejected);
+  EXPECT_TRUE(SameTags(infos, saved));
+
+  QTimer::singleShot(0, &dlg, [&] {
+    Type(dlg.edt_art, QStringLiteral("回车"));
+    QTest::keyClick(dlg.edt_art, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
+  EXPECT_EQ(infos[0].Artist, "回车");
+  EXPECT_TRUE(dlg.btn_ok->isDefault());
+}
+
 // Every caption fits its control at the fixed size; the picture is kept in
 // /tmp for a look.
 TEST_F(TagEditorTest, EveryLabelAndButtonIsReadableAt419By269) {
@@ -264,7 +282,9 @@ TEST_F(TagEditorTest, EveryLabelAndButtonIsReadableAt419By269) {
   EXPECT_EQ(dlg.size(), QSize(419, 269));
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("ID3 编辑"));
   EXPECT_EQ(dlg.lv_id3->size(), QSize(149, 265));
-  EXPECT_EQ(dlg.lv_id3->columnWidth(0), 128);
+  QApplication::processEvents();
+  EXPECT_GE(dlg.lv_id3->columnWidth(0), 128);
+  EXPECT_EQ(dlg.lv_id3->header()->length(), dlg.lv_id3->viewport()->width()) << "the header fills the list";
   EXPECT_EQ(dlg.lv_id3->headerItem()->text(0), QStringLiteral("文件名"));
   const QRect client = dlg.rect();
   for (QWidget* w : dlg.findChildren<QWidget*>()) {

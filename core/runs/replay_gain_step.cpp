@@ -1,0 +1,61 @@
+#include "core/runs/replay_gain_step.h"
+
+#include "tags/tag_transfer.h"
+
+using tonvara::audio::LoudnessFigures;
+using tonvara::audio::LoudnessMeter;
+
+namespace {
+
+// Silence has no loudness to level; it keeps a gain of 0 dB.
+double GainToReference(const LoudnessFigures& figures) {
+  return figures.HasLoudness() ? ReplayGainReference - figures.integrated : 0.0;
+}
+
+}  // namespace
+
+ReplayGainValues TrackReplayGain(const LoudnessFigures& figures) {
+  ReplayGainValues values;
+  values.trackGain = GainToReference(figures);
+  values.trackPeak = figures.truePeak;
+  return values;
+}
+
+void TAlbumTags::Add(const std::string& output, const AudioFileinfo& record, LoudnessMeter meter) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back({output, record, std::move(meter)});
+}
+
+bool TAlbumTags::Empty() const {
+  std::lock_guard lock(mutex_);
+  return entries_.empty();
+}
+
+void TAlbumTags::Clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+std::vector<std::string> TAlbumTags::WriteAlbumValues() {
+  std::vector<Entry> entries;
+  {
+    std::lock_guard lock(mutex_);
+    entries.swap(entries_);
+  }
+  std::vector<std::string> problems;
+  if (entries.empty()) return problems;
+  std::vector<const LoudnessMeter*> meters;
+  for (const Entry& e : entries) meters.push_back(&e.meter);
+  const LoudnessFigures album = LoudnessMeter::Album(meters);
+  for (const Entry& e : entries) {
+    ReplayGainValues values = TrackReplayGain(e.meter.Figures());
+    values.albumGain = GainToReference(album);
+    values.albumPeak = album.truePeak;
+    try {
+      TransferTags(e.output, e.record, &values);
+    } catch (const std::exception& error) {
+      problems.push_back(error.what());
+    }
+  }
+  return problems;
+}
