@@ -7,7 +7,7 @@
 
 #include "core/runs/main_settings.h"
 #include "cli/file_set.h"
-#include "cli/job_scheduler.h"
+#include "core/runs/job_scheduler.h"
 #include "cli/loudness_survey.h"
 #include "cli/messages.h"
 #include "cli/progress_view.h"
@@ -103,7 +103,9 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
   JobScheduler* schedulerRef = nullptr;
   ProgressView view(set.files, isatty(STDERR_FILENO) == 1,
                     [&schedulerRef](std::size_t job) { return schedulerRef ? schedulerRef->Progress(job) : 0; });
-  JobScheduler scheduler(setup, set.files, view);
+  std::vector<JobFile> jobs;
+  for (const ListedFile& f : set.files) jobs.push_back({f.path, f.caption, f.record});
+  JobScheduler scheduler(setup, std::move(jobs), view);
   schedulerRef = &scheduler;
   {
     StopSignals signals([&scheduler] { scheduler.Stop(); });

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/file_set.h"
-#include "cli/job_scheduler.h"
+#include "core/runs/job_scheduler.h"
 
 namespace cli {
 

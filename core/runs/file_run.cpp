@@ -81,32 +81,42 @@ bool TFileRun::Configure() {
   extension_ = OutputExtension(format_);
   // Only the formats that carry tags are measured for them.
   replayGain_ = ctx_.state.ReplayGain && (extension_ == ".mp3" || extension_ == ".ogg" || extension_ == ".wma");
-  if (extension_.empty()) {
-    ctx_.host.ShowError("未知的输出格式: " + std::to_string(format_));
+  return ConfigureRunOutput(ctx_, format_);
+}
+
+bool TFileRun::PrepareOutputFolder() {
+  auto folder = PrepareRunFolder(ctx_);
+  if (!folder) return false;
+  folder_ = *folder;
+  return true;
+}
+
+bool ConfigureRunOutput(TRunContext& ctx, int32_t format) {
+  if (OutputExtension(format).empty()) {
+    ctx.host.ShowError("未知的输出格式: " + std::to_string(format));
     return false;
   }
   try {
-    ConfigureOutputFormat(format_, ctx_.store, ctx_.writer, ctx_.encoder, ctx_.host.CommandLineText());
-    if (ctx_.writer.IsOpen()) ctx_.writer.Close();
+    ConfigureOutputFormat(format, ctx.store, ctx.writer, ctx.encoder, ctx.host.CommandLineText());
+    if (ctx.writer.IsOpen()) ctx.writer.Close();
   } catch (const std::exception& e) {
-    ctx_.host.ShowError(std::string("输出格式设置有误: ") + e.what());
+    ctx.host.ShowError(std::string("输出格式设置有误: ") + e.what());
     return false;
   }
   return true;
 }
 
-bool TFileRun::PrepareOutputFolder() {
-  std::string folder = ctx_.outputDir.empty() ? ctx_.store.Read(keys::FormatDir) : ctx_.outputDir;
+std::optional<std::string> PrepareRunFolder(TRunContext& ctx) {
+  std::string folder = ctx.outputDir.empty() ? ctx.store.Read(keys::FormatDir) : ctx.outputDir;
   if (folder.empty()) folder = DefaultOutputDir();
   if (folder.back() != '/') folder += '/';
   // The folder in memory ends with the separator, as the run uses it.
-  ctx_.state.OutputDir = folder;
+  ctx.state.OutputDir = folder;
   if (const auto cause = MakeFolder(folder)) {
-    ctx_.host.ShowError(*cause);
-    return false;
+    ctx.host.ShowError(*cause);
+    return std::nullopt;
   }
-  folder_ = folder;
-  return true;
+  return folder;
 }
 
 void TFileRun::RunRows() {

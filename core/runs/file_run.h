@@ -32,6 +32,14 @@ bool IsDone(const std::string& text);
 // like a finished one.
 inline constexpr const char* NoReadableAudioText = "源文件中没有可读取的音频 (文件可能已被截断或损坏)";
 
+// The start checks of a run, before its first row: the writer and the
+// encoder set up for `format` (false, after the error box, when the stored
+// settings cannot be used).
+bool ConfigureRunOutput(TRunContext& ctx, int32_t format);
+// The run's output folder, ending in "/", made when missing and kept in the
+// shared state; empty, after the error box, when it cannot be made.
+std::optional<std::string> PrepareRunFolder(TRunContext& ctx);
+
 class TFileRun {
  public:
   explicit TFileRun(TRunContext& context) : ctx_(context) {}

@@ -36,6 +36,13 @@ void TAlbumTags::Clear() {
   entries_.clear();
 }
 
+void TAlbumTags::TakeAll(TAlbumTags& other) {
+  if (&other == this) return;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  for (Entry& e : other.entries_) entries_.push_back(std::move(e));
+  other.entries_.clear();
+}
+
 std::vector<std::string> TAlbumTags::WriteAlbumValues() {
   std::vector<Entry> entries;
   {

@@ -25,6 +25,8 @@ class TAlbumTags {
   void Add(const std::string& output, const AudioFileinfo& record, tonvara::audio::LoudnessMeter meter);
   bool Empty() const;
   void Clear();
+  // Moves every output of `other` to the end of this collection.
+  void TakeAll(TAlbumTags& other);
   // Rewrites every output's tags with the album values added; one message
   // per output that could not be rewritten (that output keeps its track
   // values). Empties the collection.

@@ -40,6 +40,9 @@ class IRunHost {
 
   // Progress of the current file, 0..10000; shown as 0 while not busy.
   virtual void ShowProgress(int32_t value) = 0;
+  // A running row's own progress, 0..10000, while several rows run at
+  // once; -1 once the row has ended. Nothing by default.
+  virtual void ShowRowProgress(int /*row*/, int32_t /*value*/) {}
   // End of a run: progress 0 while still busy, then Busy := false, then the
   // percentage text blanked.
   virtual void ResetProgressAfterRun() = 0;

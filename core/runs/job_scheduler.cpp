@@ -1,4 +1,4 @@
-#include "cli/job_scheduler.h"
+#include "core/runs/job_scheduler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +14,6 @@
 #include "core/audio/lame_encoder.h"
 #include "core/settings/settings_store.h"
 
-namespace cli {
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -25,22 +23,32 @@ using Clock = std::chrono::steady_clock;
 // every message pass, and the timer ticks from the run's own passes.
 class JobHost : public IRunHost {
  public:
-  JobHost(const ListedFile& file, TMainState& state, std::atomic<int32_t>& progress, const std::atomic<bool>& stop,
-          std::function<void(const std::string&)> message)
-      : file_(file), state_(state), progress_(progress), stop_(stop), message_(std::move(message)) {}
+  JobHost(const JobFile& file, TMainState& state, std::atomic<int32_t>& progress, const std::atomic<bool>& stop,
+          std::function<void(const std::string&, bool error)> message,
+          std::function<void(const std::string&)> statusChanged, std::string commandLine)
+      : file_(file),
+        state_(state),
+        progress_(progress),
+        stop_(stop),
+        message_(std::move(message)),
+        statusChanged_(std::move(statusChanged)),
+        commandLine_(std::move(commandLine)) {}
 
   std::function<void()> timerTick;
-  std::string status = "未转换";
+  std::string status;  // empty until the run gives the row one
   bool sawStop = false;  // the run was told to stop while it worked
 
   int RowCount() const override { return 1; }
   std::string RowCaption(int) const override { return file_.caption; }
   std::string RowPath(int) const override { return file_.path; }
-  void SetRowStatus(int, const std::string& text) override { status = text; }
+  void SetRowStatus(int, const std::string& text) override {
+    status = text;
+    statusChanged_(text);
+  }
   AudioFileinfo RowRecord(int) const override { return file_.record; }
 
-  void ShowInfo(const std::string& text) override { message_(text); }
-  void ShowError(const std::string& text) override { message_(text); }
+  void ShowInfo(const std::string& text) override { message_(text, false); }
+  void ShowError(const std::string& text) override { message_(text, true); }
 
   void ShowProgress(int32_t value) override { progress_ = state_.Busy ? std::clamp(value, 0, 10000) : 0; }
   void ResetProgressAfterRun() override {
@@ -65,17 +73,20 @@ class JobHost : public IRunHost {
     lastTick_ = Clock::now();
   }
   void StopPreview() override { state_.Playing = false; }
-  // The settings dialog's command-line box is never stored; there is none here.
-  std::string CommandLineText() const override { return {}; }
+  // The settings dialog's command-line box is never stored; the front end
+  // passes its text.
+  std::string CommandLineText() const override { return commandLine_; }
 
  private:
   static constexpr std::chrono::milliseconds TimerInterval{1000};
 
-  const ListedFile& file_;
+  const JobFile& file_;
   TMainState& state_;
   std::atomic<int32_t>& progress_;
   const std::atomic<bool>& stop_;
-  std::function<void(const std::string&)> message_;
+  std::function<void(const std::string&, bool)> message_;
+  std::function<void(const std::string&)> statusChanged_;
+  std::string commandLine_;
   bool timerOn_ = false;
   Clock::time_point lastTick_;
 };
@@ -87,8 +98,13 @@ bool OnDisk(const std::string& path) {
 
 }  // namespace
 
-JobScheduler::JobScheduler(JobSetup setup, const std::vector<ListedFile>& files, JobObserver& observer)
-    : setup_(std::move(setup)), files_(files), observer_(observer), progress_(files.size()), passed_(files.size()) {}
+JobScheduler::JobScheduler(JobSetup setup, std::vector<JobFile> files, JobObserver& observer)
+    : setup_(std::move(setup)),
+      files_(std::move(files)),
+      observer_(observer),
+      progress_(files_.size()),
+      albumParts_(files_.size()),
+      passed_(files_.size()) {}
 
 void JobScheduler::Run(int workers, const std::function<void()>& whileWaiting, int intervalMs) {
   const int count = std::clamp(workers, 1, static_cast<int>(std::max<std::size_t>(files_.size(), 1)));
@@ -106,6 +122,13 @@ void JobScheduler::Run(int workers, const std::function<void()>& whileWaiting, i
     }
   }
   for (std::thread& t : threads) t.join();
+  CollectAlbumTags();
+}
+
+// In list order, so the album values do not depend on which file ended first.
+void JobScheduler::CollectAlbumTags() {
+  if (!setup_.albumTags) return;
+  for (TAlbumTags& part : albumParts_) setup_.albumTags->TakeAll(part);
 }
 
 void JobScheduler::Worker() {
@@ -131,13 +154,15 @@ JobResult JobScheduler::RunJob(std::size_t job) {
   writer.SetEnabled(true);
   TAudioFile2LameEnc encoder;
   TAudioTransform2 transform;
-  JobHost host(files_[job], state, progress_[job], stop_,
-               [this, job](const std::string& text) { observer_.JobMessage(job, text); });
+  JobHost host(
+      files_[job], state, progress_[job], stop_,
+      [this, job](const std::string& text, bool error) { observer_.JobBox(job, text, error); },
+      [this, job](const std::string& text) { observer_.JobStatus(job, text); }, setup_.commandLine);
 
   JobResult result;
   TRunContext context{state, store, reader, writer, encoder, transform, host};
   context.outputDir = setup_.outputDir;
-  context.albumTags = setup_.albumTags;
+  context.albumTags = setup_.albumTags ? &albumParts_[job] : nullptr;
   context.albumGain = setup_.albumGain;
   context.voxReadRate = setup_.voxReadRate;
   context.outputPath = [&](int, const std::string& folder, std::string_view prefix, std::string_view caption,
@@ -157,11 +182,14 @@ JobResult JobScheduler::RunJob(std::size_t job) {
     }
   } catch (const std::exception& e) {
     host.ShowError(files_[job].path + " 转换失败:\n" + e.what());
-    host.status = "失败";
+    host.SetRowStatus(0, status::Failed);
   }
   PassNaming(job);
+  result.status = host.status;
 
-  if (host.sawStop) {
+  if (host.sawStop && setup_.keepStoppedOutputs) {
+    result.outcome = JobOutcome::Stopped;
+  } else if (host.sawStop) {
     // A stopped file's output is cut short; it must not look finished. The
     // writer never replaces a file, so what is there is this file's own.
     result.outcome = JobOutcome::Stopped;
@@ -171,7 +199,7 @@ JobResult JobScheduler::RunJob(std::size_t job) {
     }
   } else {
     const bool atCeiling = host.status == status::DoneAtCeiling;
-    if (atCeiling) observer_.JobMessage(job, files_[job].path + ": 增益受真峰值上限限制, 未达到目标响度.");
+    if (atCeiling && setup_.ceilingMessage) observer_.JobMessage(job, files_[job].path + ": 增益受真峰值上限限制, 未达到目标响度.");
     result.outcome = status::IsDone(host.status) ? JobOutcome::Done : JobOutcome::Failed;
     if (result.outcome == JobOutcome::Done) result.clipped = writer.ClippedSamples();
   }
@@ -183,8 +211,14 @@ std::optional<std::string> JobScheduler::ChooseOutputPath(std::size_t job, const
                                                           std::string_view extension) {
   std::unique_lock lock(namingMutex_);
   namingTurn_.wait(lock, [&] { return turn_ == job; });
-  auto path = FreeOutputPath(folder, prefix, caption, extension,
-                             [this](const std::string& p) { return reserved_.count(p) > 0; });
+  // A name promised to an earlier file is free again if that file fails and
+  // taken if it finishes: its end decides, as it would one file at a time.
+  const auto reserved = [&](const std::string& p) {
+    if (reserved_.count(p) == 0) return false;
+    namingTurn_.wait(lock, [&] { return reserved_.count(p) == 0; });
+    return OnDisk(p);
+  };
+  auto path = FreeOutputPath(folder, prefix, caption, extension, reserved);
   if (path) reserved_.insert(*path);
   lock.unlock();
   PassNaming(job);
@@ -204,6 +238,6 @@ void JobScheduler::Release(const std::string& output) {
   if (output.empty()) return;
   std::lock_guard lock(namingMutex_);
   reserved_.erase(output);
+  namingTurn_.notify_all();
 }
 
-}  // namespace cli

@@ -1,8 +1,11 @@
 // The parallel scheduler: up to N files at once, each converted (or
 // normalized) by the window's own run on a one-row list, with its own reader,
 // writer, encoder settings and transform. Output names are chosen one file
-// after another in list order, so each file gets the name it would get with
-// one file at a time, and two files of the same caption never share a name.
+// after another in list order, and a name still promised to an earlier file
+// that is being written is waited for, not skipped: so each file gets
+// exactly the name it would get with one file at a time, and two files of
+// the same caption never share a name. The window's parallel run and
+// tonvara-cli both drive it.
 #pragma once
 
 #include <atomic>
@@ -20,9 +23,14 @@
 #include "core/runs/main_state.h"
 #include "core/runs/normalization_gain.h"
 #include "core/runs/replay_gain_step.h"
-#include "cli/file_set.h"
+#include "tags/audio_file_info.h"
 
-namespace cli {
+// One file of the list, as a row of the window's list with its record.
+struct JobFile {
+  std::string path;
+  std::string caption;
+  AudioFileinfo record;
+};
 
 // What every file is converted with.
 struct JobSetup {
@@ -34,8 +42,17 @@ struct JobSetup {
   // The album's normalization gain, measured before the first file; unset
   // for a gain per file.
   std::optional<TNormalizeGain> albumGain;
-  // Where outputs with ReplayGain tags go for their album values.
+  // Where outputs with ReplayGain tags go for their album values; they are
+  // added in list order once every file has ended.
   TAlbumTags* albumTags = nullptr;
+  // The MP3 encoder's command-line text of the settings dialog.
+  std::string commandLine;
+  // The window keeps a stopped file's shortened output, finished and tagged
+  // as its run left it; the command line removes it.
+  bool keepStoppedOutputs = false;
+  // A copy held at the true-peak ceiling is told in a message (the command
+  // line); the window shows it in the row's status only.
+  bool ceilingMessage = true;
 };
 
 enum class JobOutcome { Done, Failed, Stopped };
@@ -44,6 +61,7 @@ struct JobResult {
   JobOutcome outcome = JobOutcome::Failed;
   std::string output;  // the output path, when the file got one
   int64_t clipped = 0;  // samples clipped on their way to the encoder
+  std::string status;  // the row status its run gave it; empty when none
 };
 
 // Told about each file from the worker that runs it; implementations lock.
@@ -53,12 +71,16 @@ class JobObserver {
   virtual void JobStarted(std::size_t job) = 0;
   // A message of the run (Chinese, as the window shows it).
   virtual void JobMessage(std::size_t job, const std::string& text) = 0;
+  // The same message with its kind: an error box or an information box.
+  virtual void JobBox(std::size_t job, const std::string& text, bool /*error*/) { JobMessage(job, text); }
+  // The run set the row's status ("正在转换" once its name is chosen).
+  virtual void JobStatus(std::size_t /*job*/, const std::string& /*status*/) {}
   virtual void JobFinished(std::size_t job, const JobResult& result) = 0;
 };
 
 class JobScheduler {
  public:
-  JobScheduler(JobSetup setup, const std::vector<ListedFile>& files, JobObserver& observer);
+  JobScheduler(JobSetup setup, std::vector<JobFile> files, JobObserver& observer);
   JobScheduler(const JobScheduler&) = delete;
   JobScheduler& operator=(const JobScheduler&) = delete;
 
@@ -66,11 +88,12 @@ class JobScheduler {
   // done or the run was stopped; `whileWaiting` is called on the calling
   // thread about every `intervalMs` meanwhile.
   void Run(int workers, const std::function<void()>& whileWaiting, int intervalMs);
-  // Safe from any thread: running files end at their next block, an output
-  // cut short is removed, and no further file starts.
+  // Safe from any thread: running files end at their next block and no
+  // further file starts.
   void Stop() { stop_ = true; }
   bool Stopped() const { return stop_; }
 
+  std::size_t Count() const { return files_.size(); }
   // A running file's progress, 0..10000.
   int32_t Progress(std::size_t job) const { return progress_[job]; }
 
@@ -81,13 +104,16 @@ class JobScheduler {
                                               std::string_view caption, std::string_view extension);
   void PassNaming(std::size_t job);
   void Release(const std::string& output);
+  void CollectAlbumTags();
 
   const JobSetup setup_;
-  const std::vector<ListedFile>& files_;
+  const std::vector<JobFile> files_;
   JobObserver& observer_;
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> next_{0};
   std::vector<std::atomic<int32_t>> progress_;
+  // Each file's outputs for the album values, put together in list order.
+  std::vector<TAlbumTags> albumParts_;
 
   // The naming turn: file i chooses its name once every file before it has
   // chosen one or has ended without.
@@ -101,5 +127,3 @@ class JobScheduler {
   std::condition_variable ended_;
   int running_ = 0;
 };
-
-}  // namespace cli
