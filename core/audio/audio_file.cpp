@@ -61,6 +61,7 @@ void TAudioFile2::Rewind() {
   pending_.clear();
   pending_pos_ = 0;
   delivered_ = 0;
+  source_ended_ = false;
 }
 
 // A rate outside what real recordings use is a damaged or hostile header: a
@@ -77,6 +78,7 @@ void TAudioFile2::ResetReader() {
   pending_.clear();
   pending_pos_ = 0;
   delivered_ = 0;
+  source_ended_ = false;
   sample_count_ = 0;
   rate_ = 0;
   channels_ = 0;
@@ -107,8 +109,11 @@ TSampleBlock TAudioFile2::ReadSamples(int64_t frames) {
     pending_.clear();
     pending_pos_ = 0;
   }
-  while (samples.size() < wanted && source_->Decode(samples)) {
-  }
+  while (samples.size() < wanted && !source_ended_) source_ended_ = !source_->Decode(samples);
+  // A damaged file can end before the length its headers state (frames the
+  // decoder had to drop): the rest of that length is silence, so the file
+  // is as long as it was listed and fades and outputs end where promised.
+  if (samples.size() < wanted && source_ended_) samples.resize(wanted, 0.0f);
   if (samples.size() > wanted) {
     pending_.assign(samples.begin() + static_cast<std::ptrdiff_t>(wanted), samples.end());
     pending_pos_ = 0;

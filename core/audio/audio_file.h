@@ -78,6 +78,7 @@ class TAudioFile2 : public IAudioFile2 {
   std::vector<float> pending_;
   std::size_t pending_pos_ = 0;
   int64_t delivered_ = 0;
+  bool source_ended_ = false;  // the decoder gave its last samples
   int64_t sample_count_ = 0;
   int32_t rate_ = 0;
   int32_t channels_ = 0;

@@ -76,7 +76,7 @@ int InfoFrameSize(const Mp3StreamInfo& stream) {
   return FrameBytes(stream.version, stream.sample_rate, Rates(stream.version)[static_cast<std::size_t>(BitrateIndex(stream))]);
 }
 
-std::vector<unsigned char> BuildInfoFrame(const Mp3StreamInfo& s, uint32_t frames, uint32_t audio_bytes,
+std::vector<unsigned char> BuildInfoFrame(const Mp3StreamInfo& s, uint32_t frames, uint64_t audio_bytes,
                                           uint16_t audio_crc, int delay, int padding) {
   const int size = InfoFrameSize(s);
   std::vector<unsigned char> f(static_cast<std::size_t>(size), 0);
@@ -89,14 +89,26 @@ std::vector<unsigned char> BuildInfoFrame(const Mp3StreamInfo& s, uint32_t frame
   // The side information stays zero: the frame holds no audio.
   unsigned char* p = f.data() + 4 + SideInfoSize(s.version, s.channel_mode == 3);
   std::memcpy(p, "Info", 4);
-  PutBe32(p + 4, 0x0F);  // frames, bytes, TOC and quality present
-  const uint32_t total = audio_bytes + static_cast<uint32_t>(size);
-  PutBe32(p + 8, frames);
-  PutBe32(p + 12, total);
-  for (int i = 0; i < 100; ++i) p[16 + i] = static_cast<unsigned char>(i * 256 / 100);  // even: constant rate
-  PutBe32(p + 116, static_cast<uint32_t>(std::clamp(s.quality, 0, 100)));
+  // The byte counts are 32-bit fields: a stream of 4 GiB or more leaves them
+  // out (the Xing flag cleared, the LAME tag's music length zero) rather
+  // than store a wrapped size that readers would take for the file's end.
+  const uint64_t whole = audio_bytes + static_cast<uint64_t>(size);
+  const bool bytesFit = whole <= UINT32_MAX;
+  const uint32_t total = bytesFit ? static_cast<uint32_t>(whole) : 0;
+  PutBe32(p + 4, bytesFit ? 0x0F : 0x0D);  // frames, bytes (when they fit), TOC and quality present
+  unsigned char* field = p + 8;
+  PutBe32(field, frames);
+  field += 4;
+  if (bytesFit) {
+    PutBe32(field, total);
+    field += 4;
+  }
+  for (int i = 0; i < 100; ++i) field[i] = static_cast<unsigned char>(i * 256 / 100);  // even: constant rate
+  field += 100;
+  PutBe32(field, static_cast<uint32_t>(std::clamp(s.quality, 0, 100)));
+  field += 4;
 
-  unsigned char* l = p + kXingSize;
+  unsigned char* l = field;
   std::string encoder = std::string("LAME") + get_lame_short_version();
   encoder.resize(9, ' ');
   std::memcpy(l, encoder.data(), 9);

@@ -34,7 +34,7 @@ int InfoFrameSize(const Mp3StreamInfo& stream);
 
 // The finished Info frame. `frames` and `audio_bytes` count the audio frames
 // after it; `audio_crc` is the CRC-16 of those bytes.
-std::vector<unsigned char> BuildInfoFrame(const Mp3StreamInfo& stream, uint32_t frames, uint32_t audio_bytes,
+std::vector<unsigned char> BuildInfoFrame(const Mp3StreamInfo& stream, uint32_t frames, uint64_t audio_bytes,
                                           uint16_t audio_crc, int delay, int padding);
 
 // CRC-16 (polynomial 0x8005, reflected, as the tag's CRC fields use it).

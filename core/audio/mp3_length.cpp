@@ -22,7 +22,14 @@ struct FrameHeader {
   int size = 0;             // bytes, header included
   int samples = 0;          // frames of audio it decodes to
   int side_info = 0;        // bytes between the header and a Xing tag
+  int min_size = 0;         // the smallest and largest frame of this stream's
+  int max_size = 0;         // version, layer and rate
 };
+
+int FrameSize(int layer, int samples, int bitrate, int rate, int padding) {
+  if (layer == 1) return (12 * bitrate / rate + padding) * 4;
+  return samples / 8 * bitrate / rate + padding;
+}
 
 // The header at p, or an empty one (layer 0) when these four bytes are no
 // frame header we can size (free-format frames included).
@@ -49,13 +56,10 @@ FrameHeader ParseHeader(const uint8_t* p) {
   const int bitrate = kBitrates[table][bitrateIndex] * 1000;
   const int padding = static_cast<int>((v >> 9) & 1);
   h.mono = ((v >> 6) & 3) == 3;
-  if (layer == 1) {
-    h.samples = 384;
-    h.size = (12 * bitrate / rate + padding) * 4;
-  } else {
-    h.samples = (layer == 3 && version != 1) ? 576 : 1152;
-    h.size = h.samples / 8 * bitrate / rate + padding;
-  }
+  h.samples = layer == 1 ? 384 : (layer == 3 && version != 1) ? 576 : 1152;
+  h.size = FrameSize(layer, h.samples, bitrate, rate, padding);
+  h.min_size = FrameSize(layer, h.samples, kBitrates[table][1] * 1000, rate, 0);
+  h.max_size = FrameSize(layer, h.samples, kBitrates[table][14] * 1000, rate, 1);
   h.side_info = version == 1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
   h.version = version;
   h.layer = layer;
@@ -138,6 +142,11 @@ InfoTag ReadInfoTag(const MappedFile& f, std::size_t first, const FrameHeader& h
   // the count no longer ends the stream.
   const int64_t rest = static_cast<int64_t>(f.Size() - first) - 4;
   if (tag.bytes > 0 && rest > tag.bytes && rest - tag.bytes > tag.bytes / 16) tag.frames = 0;
+  // A count that frames of this stream could not fill the stated bytes with
+  // (a damaged tag) is no answer either: the frame headers are walked.
+  if (tag.frames > 0 && tag.bytes > 0 &&
+      (tag.frames * h.min_size > tag.bytes || tag.bytes > (tag.frames + 1) * h.max_size))
+    tag.frames = 0;
   return tag;
 }
 

@@ -93,8 +93,10 @@ class Mp3Sink : public SampleSink {
                          lame_get_encoder_delay(lame_.get()), lame_get_encoder_padding(lame_.get()));
       if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, "无法写入 MP3 信息帧");
       Put(frame.data(), static_cast<int>(frame.size()));
-    } else if (lame_get_bWriteVbrTag(lame_.get())) {
-      // The tag frame LAME reserved at the start now gets its final content.
+    } else if (lame_get_bWriteVbrTag(lame_.get()) && audio_bytes_ <= UINT32_MAX) {
+      // The tag frame LAME reserved at the start now gets its final content;
+      // past 4 GiB its 32-bit byte count would wrap, so the frame stays the
+      // blank one LAME reserved, which decoders pass over.
       std::size_t size = lame_get_lametag_frame(lame_.get(), buffer_.data(), buffer_.size());
       if (size > 0 && size <= buffer_.size()) {
         if (fseek(file_.get(), 0, SEEK_SET) != 0) Fail(name_, "无法写入 MP3 信息帧");
@@ -161,9 +163,8 @@ class Mp3Sink : public SampleSink {
     if (bytes <= 0) return;
     if (fwrite(data, 1, static_cast<std::size_t>(bytes), file_.get()) != static_cast<std::size_t>(bytes))
       Fail(name_, std::string("写入失败（") + std::strerror(errno) + "）");
-    if (!own_tag_) return;
-    audio_bytes_ += static_cast<uint32_t>(bytes);
-    audio_crc_ = Crc16(audio_crc_, data, static_cast<std::size_t>(bytes));
+    audio_bytes_ += static_cast<uint64_t>(bytes);
+    if (own_tag_) audio_crc_ = Crc16(audio_crc_, data, static_cast<std::size_t>(bytes));
   }
 
   std::string name_;
@@ -176,7 +177,7 @@ class Mp3Sink : public SampleSink {
   // CRC of the bytes after it.
   bool own_tag_ = false;
   Mp3StreamInfo stream_;
-  uint32_t audio_bytes_ = 0;
+  uint64_t audio_bytes_ = 0;
   uint16_t audio_crc_ = 0;
 };
 

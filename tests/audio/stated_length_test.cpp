@@ -7,6 +7,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/mapped_file.h"
+#include "core/audio/mp3_info_frame.h"
 #include "core/audio/stated_length.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
@@ -166,6 +167,51 @@ TEST(StatedLength, VbriFrameIsNotAudio) {
   ASSERT_TRUE(stated.has_value());
   EXPECT_EQ(stated->frames, expected);
   ExpectReaderAgrees(path, expected);
+}
+
+// A damaged Info frame whose frame count no frames of the stream could fill
+// its stated bytes with: the headers are walked instead, and the length is
+// still what a decoder delivers.
+TEST(StatedLength, ImpossibleInfoFrameCountIsNotTrusted) {
+  TempDir dir;
+  const std::string path = (dir / "bad_count.mp3").string();
+  ASSERT_TRUE(RunFfmpeg(Sine(48000, 2, 1.0) + " -c:a libmp3lame -b:a 128k -id3v2_version 0 " + ShellQuote(path)));
+  std::string bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes.substr(36, 4), "Info");
+  bytes.replace(44, 4, std::string("\x00\xFF\xFF\xFF", 4));  // the frame count
+  WriteFileBytes(path, bytes);
+  const int64_t expected = FfmpegDecodedFrames(path);
+  const auto stated = Stated(path);
+  ASSERT_TRUE(stated.has_value());
+  EXPECT_EQ(stated->frames, expected);
+  ExpectReaderAgrees(path, expected);
+}
+
+// A stream of 4 GiB or more: the Info frame leaves out the 32-bit byte
+// count instead of wrapping it, and its LAME tag (found by FFmpeg after
+// the shorter Xing part) still gives the exact gapless length.
+TEST(StatedLength, InfoFrameBeyondFourGibKeepsNoWrappedSize) {
+  TempDir dir;
+  const std::string plain = (dir / "plain.mp3").string();
+  ASSERT_TRUE(RunFfmpeg(Sine(48000, 2, 1.0) + " -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_xing 0 " +
+                        ShellQuote(plain)));
+  const std::string audio = ReadFileBytes(plain);
+  const uint32_t frames = static_cast<uint32_t>(audio.size() / 384);
+  tonvara::audio::Mp3StreamInfo stream;
+  stream.sample_rate = 48000;
+  stream.channel_mode = 1;
+  stream.bitrate_kbps = 128;
+  const int delay = 576, padding = 1000;
+  const auto info = tonvara::audio::BuildInfoFrame(stream, frames, uint64_t{5} << 30, 0, delay, padding);
+  EXPECT_EQ(info[36 + 7], 0x0D);  // frames, TOC and quality; no byte count
+  const std::string path = (dir / "huge_info.mp3").string();
+  WriteFileBytes(path, std::string(info.begin(), info.end()) + audio.substr(0, std::size_t{frames} * 384));
+  const int64_t gapless = int64_t{frames} * 1152 - delay - padding;
+  EXPECT_EQ(FfmpegDecodedFrames(path), gapless);
+  const auto stated = Stated(path);
+  ASSERT_TRUE(stated.has_value());
+  EXPECT_EQ(stated->frames, gapless);
+  ExpectReaderAgrees(path, gapless);
 }
 
 // Two Ogg Vorbis streams one after the other: the reader plays both.

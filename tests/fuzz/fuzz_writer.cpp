@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t samples = (size - 2) / sizeof(float);
   const std::int64_t frames = static_cast<std::int64_t>(samples) / channels;
   TSampleBlock block(channels, frames);
-  std::memcpy(block.Data(), data + 2, static_cast<std::size_t>(frames * channels) * sizeof(float));
+  if (frames > 0) std::memcpy(block.Data(), data + 2, static_cast<std::size_t>(frames * channels) * sizeof(float));
   for (const char* extension : kExtensions) WriteAll(block, rate, extension);
   return 0;
 }

@@ -9,6 +9,9 @@
 # TONVARA_FUZZ_BUILD_DIR overrides the build folder; TONVARA_FUZZ_BUILD=0
 # runs the targets already built there; TONVARA_FUZZ_KEEP=1 keeps the grown
 # corpus copies (printed at the end) for a longer local run.
+# TONVARA_FUZZ_SEED sets libFuzzer's seed: 1 by default, so a run (CI's
+# included) mutates the same way each time and a finding can be repeated;
+# 0 draws a new seed each run, for longer local campaigns.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -41,7 +44,7 @@ if [[ -f $src/lsan.supp ]]; then
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/$src/lsan.supp:print_suppressions=0}
 fi
 
-common=(-timeout=10 -rss_limit_mb=2048)
+common=(-timeout=10 -rss_limit_mb=2048 -seed="${TONVARA_FUZZ_SEED:-1}")
 out="$build/fuzz-results"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonvara-fuzz-run.XXXXXX")
 if [[ "${TONVARA_FUZZ_KEEP:-0}" != 1 ]]; then
