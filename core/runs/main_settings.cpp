@@ -22,6 +22,7 @@ void LoadMainSettings(const TSettingsStore& store, TMainState& state) {
   state.NorTruePeak = store.ReadInt(keys::NorTruePeak);
   state.NorAlbum = store.ReadFlag(keys::NorAlbum);
   state.ReplayGain = store.ReadFlag(keys::ReplayGainTags);
+  state.FolderCover = store.ReadFlag(keys::FolderCover);
 }
 
 void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
@@ -37,4 +38,5 @@ void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
   store.WriteInt(keys::NorTruePeak, static_cast<int32_t>(std::lround(state.NorTruePeak)));
   store.WriteFlag(keys::NorAlbum, state.NorAlbum);
   store.WriteFlag(keys::ReplayGainTags, state.ReplayGain);
+  store.WriteFlag(keys::FolderCover, state.FolderCover);
 }

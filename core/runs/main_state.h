@@ -29,5 +29,6 @@ struct TMainState {
   double NorTruePeak = -1;  // dBTP, the loudness mode's ceiling
   bool NorAlbum = false;    // one gain for the whole list
   bool ReplayGain = false;  // ReplayGain tags in every tagged output
+  bool FolderCover = true;  // the folder's cover image for sources without a picture
   TFileInfos FileInfos;
 };

@@ -85,6 +85,7 @@ void Tfm_set::LoadFromMemory() {
   cb_nor->setCurrentIndex(PositionInRange(state_->NorVolume, keys::NorVol));
   SetNormalizationControls(state_->NorMode, state_->NorTarget, static_cast<int>(std::lround(state_->NorTruePeak)),
                            state_->NorAlbum, state_->ReplayGain);
+  ck_foldercover->setChecked(state_->FolderCover);
 }
 
 void Tfm_set::SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain) {
@@ -150,6 +151,7 @@ void Tfm_set::SaveToMemory() {
   if (std::lround(state_->NorTruePeak) != ud_nortruepeak->value()) state_->NorTruePeak = ud_nortruepeak->value();
   state_->NorAlbum = ck_noralbum->isChecked();
   state_->ReplayGain = ck_replaygain->isChecked();
+  state_->FolderCover = ck_foldercover->isChecked();
 }
 
 void Tfm_set::SaveEncoderKeys() {
@@ -175,6 +177,7 @@ void Tfm_set::Button2Click() {
   cb_nor->setCurrentIndex(PositionInRange(keys::NorVol.resetDef, keys::NorVol));
   SetNormalizationControls(keys::NorMode.def, keys::NorTarget.def, keys::NorTruePeak.def, keys::NorAlbum.def != 0,
                            keys::ReplayGainTags.def != 0);
+  ck_foldercover->setChecked(keys::FolderCover.def != 0);
   for (const Binding& b : encoderBindings_) SetValue(b.control, b.key->resetDef);
   ApplyAllRules();
 }
