@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "core/runs/conversion_run.h"
+#include "core/runs/main_settings.h"
+#include "core/runs/parallel_run.h"
 #include "gui/main_window.h"
 #include "core/runs/mul_div.h"
 #include "core/runs/normalization_run.h"
@@ -58,6 +60,14 @@ class WindowRunHost : public IRunHost {
       return;
     }
     Draw(value);
+  }
+  // A running row's own percentage, in its status cell's tooltip.
+  void ShowRowProgress(int row, int32_t value) override {
+    QTreeWidgetItem* item = w_.lv()->topLevelItem(row);
+    if (!item) return;
+    const QString tip =
+        value < 0 ? QString() : QString::fromUtf8(status::Converting) + QStringLiteral(" %1%").arg(value / 100);
+    if (item->toolTip(Tfm_main::ColStatus) != tip) item->setToolTip(Tfm_main::ColStatus, tip);
   }
   void ResetProgressAfterRun() override {
     w_.ResetProgressAfterRun();
@@ -170,16 +180,26 @@ bool EnsureContext(Runs& runs, TMainState& state, TSettingsStore* store, TAudioF
 
 }  // namespace
 
+// With one row at a time the run works on the window's own reader and
+// writer as it always did; with more, each row gets its own on a worker.
 void Tfm_main::RunConversion() {
   if (!EnsureContext(*runs_, state_, store_.get(), audioFileRead_, audioFileWrite_)) return;
   runs_->host.ForgetShownProgress();
-  runs_->conversion->Run();
+  const int32_t workers = RunWorkers(state_);
+  if (workers > 1)
+    TParallelRun(*runs_->context, TParallelRun::Kind::Conversion).Run(workers);
+  else
+    runs_->conversion->Run();
 }
 
 void Tfm_main::RunNormalization() {
   if (!EnsureContext(*runs_, state_, store_.get(), audioFileRead_, audioFileWrite_)) return;
   runs_->host.ForgetShownProgress();
-  runs_->normalization->Run();
+  const int32_t workers = RunWorkers(state_);
+  if (workers > 1)
+    TParallelRun(*runs_->context, TParallelRun::Kind::Normalization).Run(workers);
+  else
+    runs_->normalization->Run();
 }
 
 void Tfm_main::ConfigureOutputFormat() {

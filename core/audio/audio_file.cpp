@@ -49,6 +49,7 @@ void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
 
 std::unique_ptr<SampleSource> TAudioFile2::OpenSource(const std::string& name) const {
   if (LowerExtension(name) == ".vox") return OpenVoxSource(name, settings_.vox_rate);
+  if (auto stated = OpenHeaderSource(name)) return stated;
   if (auto vorbis = OpenVorbisSource(name)) return vorbis;
   return OpenFfmpegSource(name);
 }

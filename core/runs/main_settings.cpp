@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <thread>
 
 #include "core/runs/normalization_gain.h"
 
@@ -22,7 +23,13 @@ void LoadMainSettings(const TSettingsStore& store, TMainState& state) {
   state.NorTruePeak = store.ReadInt(keys::NorTruePeak);
   state.NorAlbum = store.ReadFlag(keys::NorAlbum);
   state.ReplayGain = store.ReadFlag(keys::ReplayGainTags);
+  state.ParallelFiles = store.ReadInt(keys::ParallelFiles);
   state.FolderCover = store.ReadFlag(keys::FolderCover);
+}
+
+int32_t RunWorkers(const TMainState& state) {
+  if (state.ParallelFiles > 0) return state.ParallelFiles;
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
@@ -38,5 +45,6 @@ void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
   store.WriteInt(keys::NorTruePeak, static_cast<int32_t>(std::lround(state.NorTruePeak)));
   store.WriteFlag(keys::NorAlbum, state.NorAlbum);
   store.WriteFlag(keys::ReplayGainTags, state.ReplayGain);
+  store.WriteInt(keys::ParallelFiles, state.ParallelFiles);
   store.WriteFlag(keys::FolderCover, state.FolderCover);
 }

@@ -83,6 +83,7 @@ void Tfm_set::LoadFromMemory() {
   cb_fadeintime->setCurrentIndex(PositionInRange(state_->FadeInTime, keys::FadeInTime));
   cb_fadeouttime->setCurrentIndex(PositionInRange(state_->FadeOutTime, keys::FadeOutTime));
   cb_nor->setCurrentIndex(PositionInRange(state_->NorVolume, keys::NorVol));
+  ud_parallel->setValue(state_->ParallelFiles);
   SetNormalizationControls(state_->NorMode, state_->NorTarget, static_cast<int>(std::lround(state_->NorTruePeak)),
                            state_->NorAlbum, state_->ReplayGain);
   ck_foldercover->setChecked(state_->FolderCover);
@@ -143,6 +144,8 @@ void Tfm_set::SaveToMemory() {
   state_->FadeInTime = ValueAtPosition(cb_fadeintime->currentIndex(), keys::FadeInTime);
   state_->FadeOutTime = ValueAtPosition(cb_fadeouttime->currentIndex(), keys::FadeOutTime);
   state_->NorVolume = ValueAtPosition(cb_nor->currentIndex(), keys::NorVol);
+  ud_parallel->interpretText();
+  state_->ParallelFiles = ud_parallel->value();
   state_->NorMode = rb_normode->ItemIndex() == 1 ? 1 : 0;
   state_->NorTarget = LoudnessTargets[std::clamp(cb_nortarget->currentIndex(), 0, 3)];
   ud_nortruepeak->interpretText();
@@ -175,6 +178,7 @@ void Tfm_set::Button2Click() {
   cb_fadeintime->setCurrentIndex(PositionInRange(keys::FadeInTime.resetDef, keys::FadeInTime));
   cb_fadeouttime->setCurrentIndex(PositionInRange(keys::FadeOutTime.resetDef, keys::FadeOutTime));
   cb_nor->setCurrentIndex(PositionInRange(keys::NorVol.resetDef, keys::NorVol));
+  ud_parallel->setValue(keys::ParallelFiles.resetDef);
   SetNormalizationControls(keys::NorMode.def, keys::NorTarget.def, keys::NorTruePeak.def, keys::NorAlbum.def != 0,
                            keys::ReplayGainTags.def != 0);
   ck_foldercover->setChecked(keys::FolderCover.def != 0);

@@ -100,6 +100,8 @@ class Tfm_set : public QDialog {
   QCheckBox* cb_fadeout = nullptr;
   QComboBox* cb_fadeouttime = nullptr;
   QComboBox* cb_nor = nullptr;
+  // "同时处理的文件数": 0 shows as one file per core.
+  QSpinBox* ud_parallel = nullptr;
 
   QGroupBox* gb_mp3general = nullptr;
   QComboBox* cb_mp3_frequency = nullptr;

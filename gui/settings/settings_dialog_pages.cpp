@@ -17,8 +17,10 @@
 #include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "core/runs/normalization_gain.h"
 #include "gui/chinese_font.h"
@@ -297,6 +299,22 @@ void Tfm_set::CreateGeneralPage() {
   row->addWidget(NewLabel("% ", nor));
   row->addStretch();
   page->addWidget(nor);
+
+  // How many rows a conversion or normalization run works on at once.
+  QGroupBox* run = NewFrame("运行设置", gb_cdgeneral);
+  auto* runRow = new QHBoxLayout(run);
+  runRow->setContentsMargins(FrameMargin);
+  runRow->setSpacing(2);
+  ud_parallel = new QSpinBox(run);
+  ud_parallel->setObjectName(QStringLiteral("ud_parallel"));
+  ud_parallel->setRange(keys::ParallelFiles.min, keys::ParallelFiles.max);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  ud_parallel->setSpecialValueText(QStringLiteral("自动 (%1)").arg(cores));
+  ud_parallel->setToolTip(QStringLiteral("自动: 每个处理器核心一个文件; 1: 逐个处理"));
+  runRow->addWidget(NewLabel("同时处理的文件数   ", run));
+  runRow->addWidget(ud_parallel);
+  runRow->addStretch();
+  page->addWidget(run);
   page->addStretch();
 }
 

@@ -9,6 +9,7 @@
 #include "core/runs/conversion_run.h"
 #include "core/runs/normalization_run.h"
 #include "tests/runs/run_fixture.h"
+#include "tests/support/ffprobe_helper.h"
 
 namespace fs = std::filesystem;
 using namespace tonvara::test;
@@ -136,16 +137,24 @@ TEST_F(ParallelRunTest, TheStopEndsEveryRunningRowAndStartsNoOther) {
   };
   TParallelRun(context, TParallelRun::Kind::Conversion).Run(3);
   EXPECT_EQ(runningAtStop, 3);
+  // The rows shown running end; a row whose start was not shown yet at the
+  // stop may have run too, no later one.
   const auto statuses = host.Statuses();
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "完成"), 3);
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "未转换"), 5);
-  // Three outputs, each shorter than its source, and no temporary file left.
+  const auto done = std::count(statuses.begin(), statuses.end(), "完成");
+  const auto notStarted = std::count(statuses.begin(), statuses.end(), "未转换");
+  EXPECT_EQ(done + notStarted, 8);
+  EXPECT_GE(done, 3);
+  EXPECT_GE(notStarted, 4);
+  // Outputs of the stopped rows, shorter than their sources, and no
+  // temporary file left.
   const std::vector<std::string> names = OutputNames();
-  ASSERT_EQ(names.size(), 3u);
+  ASSERT_EQ(static_cast<long>(names.size()), done);
+  int64_t frames = 0;
   for (const std::string& name : names) {
     EXPECT_NE(name.front(), '.');
-    EXPECT_LT(fs::file_size(Out(name)), 20u * 44100 * 4 / 11 * 128 / 1411);
+    frames += FfmpegDecodedFrames(Out(name).string());
   }
+  EXPECT_LT(frames, done * 20 * 44100);
   EXPECT_FALSE(state.Busy);
   EXPECT_EQ(host.resets, 1);
   EXPECT_TRUE(host.errors.empty());

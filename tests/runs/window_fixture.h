@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform with its own settings file
 // (output folder dir/out, format WAV), sources written by our own writers,
 // and the list's statuses: shared by the tests that drive the window's runs.
+// The runs work on one row at a time unless a test sets more.
 #pragma once
 
 #include <QStringList>
@@ -23,7 +24,7 @@ class WindowFixture {
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     fs::create_directories(dir / "config" / "tonvara");
     fs::create_directories(dir / "src");
-    WriteFileBytes(dir / "config" / "tonvara" / "tonvara.ini", "[Format]\nDir=" + Out().string() + "\nint=1\n");
+    WriteFileBytes(dir / "config" / "tonvara" / "tonvara.ini", "[Format]\nDir=" + Out().string() + "\nint=1\n[Run]\nfiles=1\n");
     window.show();
   }
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
@@ -95,6 +97,74 @@ TEST_F(WindowRunsTest, NormalizesWithTheTimerAndStopsThroughStopWork) {
   EXPECT_TRUE(fs::exists(Out() / "Nor_Long.wav"));
   EXPECT_FALSE(fs::exists(Out() / "Nor_Next.wav"));
   ExpectAtRest();
+}
+
+// Several rows at once: each shows "正在转换" and its own percentage while
+// it runs, and the window ends at rest.
+TEST_F(WindowRunsTest, SeveralRowsRunAtOnce) {
+  Add({Source("A.wav", 20 * 44100), Source("B.wav", 20 * 44100), Source("C.wav", 20 * 44100),
+       Source("D.wav", 20 * 44100)});
+  window.State().ParallelFiles = 3;
+  window.State().OutputFormat = FormatMp3;
+  QTimer watcher;
+  int mostAtOnce = 0;
+  QString tip;
+  QObject::connect(&watcher, &QTimer::timeout, &window, [&] {
+    const auto s = Statuses();
+    const int running = static_cast<int>(std::count(s.begin(), s.end(), "正在转换"));
+    mostAtOnce = std::max(mostAtOnce, running);
+    for (int i = 0; i < window.lv()->topLevelItemCount(); ++i)
+      if (s[i] == "正在转换" && tip.isEmpty()) tip = window.lv()->topLevelItem(i)->toolTip(Tfm_main::ColStatus);
+  });
+  watcher.start(5);
+  window.RunConversion();
+  EXPECT_EQ(mostAtOnce, 3);
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("正在转换 "))) << tip.toStdString();
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  EXPECT_EQ(Statuses(), std::vector<std::string>(4, "完成"));
+  for (const char* name : {"A.mp3", "B.mp3", "C.mp3", "D.mp3"})
+    EXPECT_EQ(ProbeAudio((Out() / name).string()).codec_name, "mp3") << name;
+  EXPECT_TRUE(window.lv()->topLevelItem(0)->toolTip(Tfm_main::ColStatus).isEmpty());
+  ExpectAtRest();
+}
+
+// Closing the window during a run stops every running row, starts no other
+// and keeps the settings.
+TEST_F(WindowRunsTest, ClosingDuringARunStopsItAndSavesTheSettings) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 6; ++i) paths.push_back(Source("S" + std::to_string(i) + ".wav", 30 * 44100));
+  Add(paths);
+  window.State().ParallelFiles = 2;
+  window.State().OutputFormat = FormatMp3;  // slow enough to close in the middle
+  QTimer closer;
+  bool closed = false;
+  QObject::connect(&closer, &QTimer::timeout, &window, [&] {
+    const auto s = Statuses();
+    if (closed || std::count(s.begin(), s.end(), "正在转换") < 2) return;
+    closed = true;
+    window.close();
+  });
+  closer.start(5);
+  window.RunConversion();
+  ASSERT_TRUE(closed);
+  // The two running rows end, finished and shortened; a row whose start was
+  // not yet shown when the window closed may have run too, no later one.
+  const auto s = Statuses();
+  const auto done = std::count(s.begin(), s.end(), "完成");
+  const auto notStarted = std::count(s.begin(), s.end(), "未转换");
+  EXPECT_EQ(done + notStarted, 6);
+  EXPECT_GE(done, 2);
+  EXPECT_GE(notStarted, 2);
+  int outputs = 0;
+  for (const auto& e : fs::directory_iterator(Out())) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << "no temporary file is left";
+    ++outputs;
+  }
+  EXPECT_EQ(outputs, done);
+  EXPECT_FALSE(window.State().Busy);
+  std::ifstream file(dir / "config" / "tonvara" / "tonvara.ini");
+  const std::string ini{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(ini.find("files=2"), std::string::npos) << ini;
 }
 
 }  // namespace

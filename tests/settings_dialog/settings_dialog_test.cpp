@@ -163,6 +163,21 @@ TEST_F(SettingsDialogTest, ChangesConfirmedWithOkComeBackAtTheNextOpening) {
   EXPECT_EQ(dlg.udLFiltF->value(), 12000);
 }
 
+// "同时处理的文件数": 0 shows as one file per core; OK keeps the number in
+// memory for the next run, Defaults puts the automatic choice back.
+TEST_F(SettingsDialogTest, TheFilesAtOnceSettingComesBackAndResetsToOnePerCore) {
+  dlg.FormShow();
+  EXPECT_EQ(dlg.ud_parallel->value(), 0);
+  EXPECT_TRUE(dlg.ud_parallel->text().startsWith(QStringLiteral("自动 (")));
+  dlg.ud_parallel->setValue(1);
+  dlg.OkClick();
+  EXPECT_EQ(state.ParallelFiles, 1);
+  dlg.FormShow();
+  EXPECT_EQ(dlg.ud_parallel->text(), QStringLiteral("1"));
+  dlg.Button2Click();
+  EXPECT_EQ(dlg.ud_parallel->value(), 0);
+}
+
 TEST_F(SettingsDialogTest, FilterValuesAreKeptWhileTheFilterIsOff) {
   dlg.FormShow();
   dlg.udHFiltF->setValue(99);

@@ -1,0 +1,68 @@
+// MP3 and WAV files whose headers state their format and exact length are
+// opened from those headers alone: listing a folder needs no more, and
+// FFmpeg's own opening (its probing of the first packets) costs far more
+// than the header walk. The decoder is opened when the first samples are
+// wanted, and must find the format the headers gave.
+#include <utility>
+
+#include "core/audio/audio_error.h"
+#include "core/audio/id3_guard.h"
+#include "core/audio/mapped_file.h"
+#include "core/audio/sample_source.h"
+#include "core/audio/stated_length.h"
+
+namespace tonvara::audio {
+namespace {
+
+class HeaderSource : public SampleSource {
+ public:
+  HeaderSource(std::string path, std::string container, const StatedLength& length)
+      : path_(std::move(path)), container_(std::move(container)), length_(length) {}
+
+  int Rate() const override { return length_.rate; }
+  int Channels() const override { return length_.channels; }
+  std::string Container() const override { return container_; }
+  std::optional<int64_t> StatedFrames() override { return length_.frames; }
+  int64_t CountFrames() override { return length_.frames; }
+
+  bool Decode(std::vector<float>& out) override { return Decoder().Decode(out); }
+
+ private:
+  SampleSource& Decoder() {
+    if (!decoder_) {
+      auto decoder = OpenFfmpegSource(path_);
+      if (decoder->Rate() != length_.rate || decoder->Channels() != length_.channels)
+        Fail(path_, "文件头所述的格式与解码器读到的不同（文件可能已损坏）");
+      decoder_ = std::move(decoder);
+    }
+    return *decoder_;
+  }
+
+  std::string path_;
+  std::string container_;
+  StatedLength length_;
+  std::unique_ptr<SampleSource> decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path) {
+  std::optional<StatedLength> length;
+  std::string container;
+  {
+    const MappedFile file(path);
+    if (!file.Valid()) return nullptr;
+    if ((length = WavStatedLength(file))) {
+      container = "wav";
+    } else if ((length = Mp3StatedLength(file))) {
+      container = "mp3";
+    }
+  }
+  if (!length || length->rate <= 0 || length->channels <= 0) return nullptr;
+  // A tag FFmpeg is not given is not opened here either: the decoder's
+  // opening refuses it with its own message.
+  if (container == "mp3" && OversizedId3Tag(path)) return nullptr;
+  return std::make_unique<HeaderSource>(path, container, *length);
+}
+
+}  // namespace tonvara::audio
