@@ -2,6 +2,7 @@
 // run's wall time and the process's peak resident memory.
 //
 //   runs_bench convert|normalize|baseline mp3|wav|wma|ogg|vox INPUT OUTDIR [--window]
+//   runs_bench list convert|normalize mp3|wav|wma|ogg|vox OUTDIR ROWS INPUT...
 //
 // "baseline" is the bare block loop of the audio component's own converter
 // (bench/audio_convert.cpp), timed the same way in the same process. Without
@@ -9,7 +10,9 @@
 // handles the pending messages before every block; with --window the real
 // main window drives it on the current Qt platform (offscreen in the
 // script), skin drawing included. The encoder settings match
-// bench/audio_convert.cpp's.
+// bench/audio_convert.cpp's. "list" lists every INPUT in the real main window
+// and runs over the whole list with ROWS rows at once (the setting
+// "同时处理的文件数"), as a user's run would.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -201,11 +205,51 @@ int TimeOpen(const std::string& input) {
   return 0;
 }
 
+// The window's run over a list of files with `rows` at once; prints the wall
+// time, the CPU time and the peak memory.
+int RunList(int argc, char** argv) {
+  const std::string mode = argv[2], outDir = argv[4];
+  const int32_t format = FormatIndex(argv[3]);
+  const int rows = std::atoi(argv[5]);
+  if ((mode != "convert" && mode != "normalize") || format < 0 || rows < 1) return 2;
+  QApplication app(argc, argv);
+  TSettingsStore settings("tonvara.ini");
+  WriteSettings(settings, outDir, format);
+  dialogs::RecordingDialogs boxes;
+  // The skin beside the program: in bin/ of the benchmark's own build, or
+  // in the same folder in the main build.
+  const fs::path here = QCoreApplication::applicationDirPath().toStdString();
+  Tfm_main w(fs::is_directory(here / "bin") ? here / "bin" : here);
+  w.show();
+  QStringList files;
+  for (int i = 6; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+  w.FileList().AddDropped(files);
+  w.FileList().WaitUntilAdded();
+  w.State().ParallelFiles = rows;
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
+  if (mode == "convert")
+    w.RunConversion();
+  else
+    w.RunNormalization();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpuStart;
+  int done = 0;
+  for (int i = 0; i < w.lv()->topLevelItemCount(); ++i)
+    done += w.lv()->topLevelItem(i)->text(Tfm_main::ColStatus) == QStringLiteral("完成") ? 1 : 0;
+  for (const auto& box : boxes.boxes) std::fprintf(stderr, "%s\n", box.text.c_str());
+  std::printf("seconds=%.3f cpu=%.3f peak_mib=%.1f done=%d of=%d\n", seconds, cpu, PeakMiB(), done, argc - 6);
+  return done == argc - 6 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "open") return TimeOpen(argv[2]);
+  if (argc >= 7 && std::string(argv[1]) == "list") return RunList(argc, argv);
   if (argc < 5) {
     std::fprintf(stderr, "usage: runs_bench convert|normalize mp3|wav|wma|ogg|vox INPUT OUTDIR [--window]\n"
-                         "       runs_bench open INPUT\n");
+                         "       runs_bench open INPUT\n"
+                         "       runs_bench list convert|normalize FORMAT OUTDIR ROWS INPUT...\n");
     return 2;
   }
   const std::string mode = argv[1], input = argv[3], outDir = argv[4];

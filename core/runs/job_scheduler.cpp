@@ -199,7 +199,8 @@ JobResult JobScheduler::RunJob(std::size_t job) {
     }
   } else {
     const bool atCeiling = host.status == status::DoneAtCeiling;
-    if (atCeiling && setup_.ceilingMessage) observer_.JobMessage(job, files_[job].path + ": 增益受真峰值上限限制, 未达到目标响度.");
+    if (atCeiling && setup_.ceilingMessage)
+      observer_.JobMessage(job, files_[job].path + ": 增益受真峰值上限限制, 未达到目标响度.");
     result.outcome = status::IsDone(host.status) ? JobOutcome::Done : JobOutcome::Failed;
     if (result.outcome == JobOutcome::Done) result.clipped = writer.ClippedSamples();
   }

@@ -179,6 +179,43 @@ TEST_F(ProgramTest, AddConvertToEveryFormatAndNormalizeByClicking) {
   EXPECT_EQ(Status(0), "Stop");
 }
 
+// "同时处理的文件数" 3: three rows show "正在转换" at once, each with its
+// own percentage in the status cell's tooltip; a picture of that moment.
+TEST_F(ProgramTest, SeveralRowsConvertAtOnce) {
+  std::vector<std::string> files;
+  for (const char* name : {"第一首.wav", "第二首.wav", "第三首.wav", "第四首.wav", "第五首.wav"}) {
+    const std::string path = (sources / name).string();
+    TAudioFile2 writer;
+    tonvara::test::WriteWithOurWriter(writer, path, tonvara::test::Sine(44100, 2, 20 * 44100), 44100);
+    files.push_back(path);
+  }
+  boxes.fileChoices.push_back(files);
+  ClickMenuEntry("b_Add", QStringLiteral("添加文件"));
+  w->FileList().WaitUntilAdded();
+  ASSERT_EQ(w->lv()->topLevelItemCount(), 5);
+  ASSERT_TRUE(dir->SelectPath(out.Path().string()));
+  When([this] { return dir->isVisible(); }, [this] { QTest::mouseClick(dir->findChild<QWidget*>("btn_ok"), Qt::LeftButton); });
+  ClickElement("b_dir");
+  w->State().ParallelFiles = 3;
+  w->scmb()->setCurrentIndex(0);
+  int mostAtOnce = 0;
+  When(
+      [this, &mostAtOnce] {
+        int running = 0;
+        for (int row = 0; row < 5; ++row) running += Status(row) == "正在转换" ? 1 : 0;
+        mostAtOnce = std::max(mostAtOnce, running);
+        // A moment with some progress drawn, for the picture.
+        const QString tip = w->lv()->topLevelItem(0)->toolTip(Tfm_main::ColStatus);
+        return running == 3 && tip != QStringLiteral("正在转换 0%");
+      },
+      [this] { Save(w.get(), "main-window-parallel.png"); });
+  ClickElement("b_convert");
+  EXPECT_FALSE(w->State().Busy);
+  EXPECT_EQ(mostAtOnce, 3);
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(Status(row), "完成");
+  EXPECT_EQ(boxes.Texts(Kind::Error), std::vector<std::string>{});
+}
+
 TEST_F(ProgramTest, TheOtherMenusTheAboutBoxAndTheTagEditorOpen) {
   ClickMenuEntry("help", QStringLiteral("关于"));
   EXPECT_TRUE(about->isVisible());

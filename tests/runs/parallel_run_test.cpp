@@ -74,7 +74,7 @@ class ParallelRunTest : public RunFixture {
     AddRow("Gone", gone);
     fs::remove(gone);
     AddRow("Other", Source("d.wav", Sine(44100, 2, 3 * 44100, 220, 0.2)));
-    for (int i = 0; i < static_cast<int>(host.rows.size()); ++i) host.rows[i].record.Title = "Title " + std::to_string(i);
+    for (std::size_t i = 0; i < host.rows.size(); ++i) host.rows[i].record.Title = "Title " + std::to_string(i);
   }
 };
 
@@ -127,7 +127,8 @@ TEST_F(ParallelRunTest, FourRowsAtOnceGiveWhatOneAtATimeGives) {
 // The stop ends every running row: each keeps its shortened output,
 // finished, as a row stopped one at a time does; no further row starts.
 TEST_F(ParallelRunTest, TheStopEndsEveryRunningRowAndStartsNoOther) {
-  for (int i = 0; i < 8; ++i) AddRow("Long " + std::to_string(i), SineSource("l" + std::to_string(i) + ".wav", 20 * 44100));
+  for (int i = 0; i < 8; ++i)
+    AddRow("Long " + std::to_string(i), SineSource("l" + std::to_string(i) + ".wav", 20 * 44100));
   int runningAtStop = 0;
   host.onPump = [&](int) {
     if (!state.Busy) return;
@@ -162,7 +163,8 @@ TEST_F(ParallelRunTest, TheStopEndsEveryRunningRowAndStartsNoOther) {
 
 // A stop while an album is measured ends the run before any row is written.
 TEST_F(ParallelRunTest, AStopWhileTheAlbumIsMeasuredWritesNothing) {
-  for (int i = 0; i < 4; ++i) AddRow("Long " + std::to_string(i), SineSource("l" + std::to_string(i) + ".wav", 30 * 44100));
+  for (int i = 0; i < 4; ++i)
+    AddRow("Long " + std::to_string(i), SineSource("l" + std::to_string(i) + ".wav", 30 * 44100));
   state.NorMode = 1;
   state.NorAlbum = true;
   state.OutputFormat = FormatWav;
@@ -178,7 +180,8 @@ TEST_F(ParallelRunTest, AStopWhileTheAlbumIsMeasuredWritesNothing) {
 // The whole run's progress only grows, reaches the end, and each running
 // row's own progress is shown beside it and taken away when it ends.
 TEST_F(ParallelRunTest, ProgressCoversAllRowsAndEachRunningRow) {
-  for (int i = 0; i < 4; ++i) AddRow("P" + std::to_string(i), SineSource("p" + std::to_string(i) + ".wav", 10 * 44100));
+  for (int i = 0; i < 4; ++i)
+    AddRow("P" + std::to_string(i), SineSource("p" + std::to_string(i) + ".wav", 10 * 44100));
   class RowProgressHost : public FakeRunHost {
    public:
     using FakeRunHost::FakeRunHost;
