@@ -184,6 +184,11 @@ class Parser {
       }
       return;
     }
+    if (word == "--folder-cover" || word == "--no-folder-cover") {
+      RequireConvert(word);
+      args_.convert.folderCover = word == "--folder-cover";
+      return;
+    }
     if (word == "--album-gain" || word == "--replaygain" || word == "--no-replaygain") {
       RequireConvert(word);
       if (word == "--album-gain") args_.convert.albumGain = true;

@@ -27,6 +27,7 @@ struct ConvertOptions {
   std::optional<double> truePeak;        // dBTP
   bool albumGain = false;                // one normalization gain, and album ReplayGain, for all files
   std::optional<bool> replayGain;        // ReplayGain tags in the outputs
+  std::optional<bool> folderCover;       // the folder's cover image for sources without a picture
   std::optional<int32_t> fadeIn;   // seconds; 0 switches the fade off
   std::optional<int32_t> fadeOut;
   std::optional<std::string> title, artist, album, year, genre;

@@ -42,6 +42,7 @@ TMainState MainState(const ConvertOptions& options, const TSettingsStore& store)
   if (options.truePeak) state.NorTruePeak = *options.truePeak;
   if (options.albumGain) state.NorAlbum = true;
   if (options.replayGain) state.ReplayGain = *options.replayGain;
+  if (options.folderCover) state.FolderCover = *options.folderCover;
   return state;
 }
 

@@ -42,6 +42,7 @@ QJsonObject JsonOf(const ListedFile& f) {
   o["year"] = Q(f.record.Year);
   o["genre"] = Q(f.record.Genre);
   o["comment"] = Q(f.record.Comment);
+  o["track"] = Q(f.record.Track);
   return o;
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -17,12 +18,13 @@ namespace cli {
 
 namespace {
 
-// The field names in output order; a format fills those it has.
+// The field names of the table in output order; a format fills those it has.
 constexpr const char* FieldNames[] = {"title", "artist", "album", "year", "genre", "comment", "track"};
 
 struct FileTags {
   std::string path;
-  std::vector<std::pair<std::string, std::string>> fields;  // in FieldNames order
+  std::vector<std::pair<std::string, std::string>> fields;  // FieldNames, then disc, album artist, composer
+  std::optional<tags::TagPicture> picture;  // when the file has a tag reader
 };
 
 // Formats without a tag reader give the path alone.
@@ -34,7 +36,7 @@ std::optional<FileTags> ReadTags(const std::string& path) {
     PrintProblem(path + ": " + e.what());
     return std::nullopt;
   }
-  if (!read) return FileTags{path, {}};
+  if (!read) return FileTags{path, {}, std::nullopt};
   const AudioFileinfo& r = read->Record;
   return FileTags{path,
                   {{"title", r.Title},
@@ -43,13 +45,28 @@ std::optional<FileTags> ReadTags(const std::string& path) {
                    {"year", r.Year},
                    {"genre", r.Genre},
                    {"comment", r.Comment},
-                   {"track", read->Track}}};
+                   {"track", read->Track},
+                   {"disc", read->Disc},
+                   {"album_artist", read->AlbumArtist},
+                   {"composer", read->Composer}},
+                  read->Picture};
+}
+
+// The picture as its MIME type and size; null when the file has none.
+QJsonValue JsonOf(const tags::TagPicture& p) {
+  if (p.Empty()) return QJsonValue();
+  QJsonObject o;
+  o["mime"] = QString::fromStdString(p.Mime);
+  o["size_bytes"] = static_cast<qint64>(p.Data.size());
+  o["type"] = p.Type;
+  return o;
 }
 
 QJsonObject JsonOf(const FileTags& t) {
   QJsonObject o;
   o["path"] = QString::fromStdString(t.path);
   for (const auto& [name, value] : t.fields) o[QString::fromUtf8(name)] = QString::fromStdString(value);
+  if (t.picture) o["picture"] = JsonOf(*t.picture);
   return o;
 }
 

@@ -12,6 +12,7 @@ struct AudioFileinfo {
   std::string Album;
   std::string Comment;
   std::string Genre;
+  std::string Track;  // as the source holds it: "3" or "3/12"
   int32_t Duration = 0;  // milliseconds
 };
 

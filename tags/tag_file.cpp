@@ -1,5 +1,9 @@
 #include "tags/tag_file.h"
 
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
 #include "tags/asf/wm_audio_info.h"
 #include "tags/id3v2/id3_tag.h"
 #include "tags/toolkit/file_extension.h"
@@ -9,8 +13,22 @@ namespace tags {
 
 namespace {
 
+// "3/12" from a number and a total kept apart; the number alone when there
+// is no total or the number already holds one.
+std::string Joined(const std::string& number, const std::string& total) {
+  if (total.empty() || number.empty() || number.find('/') != std::string::npos) return number;
+  return number + "/" + total;
+}
+
+// The number and the total of "3/12".
+std::pair<std::string, std::string> Split(const std::string& joined) {
+  const auto slash = joined.find('/');
+  if (slash == std::string::npos) return {joined, ""};
+  return {joined.substr(0, slash), joined.substr(slash + 1)};
+}
+
 FileTags Mp3Tags(const std::string& path) {
-  const ID3StructV2 tag = ReadID3Tag(path);
+  ID3StructV2 tag = ReadID3Tag(path);
   FileTags t;
   t.Record.Title = tag.Title;
   t.Record.Artist = tag.Artist;
@@ -18,12 +36,16 @@ FileTags Mp3Tags(const std::string& path) {
   t.Record.Year = tag.Year;
   t.Record.Genre = tag.Genre;
   t.Record.Comment = tag.Comment;
-  t.Track = tag.Track;
+  t.Record.Track = tag.Track;
+  t.Disc = tag.Disc;
+  t.AlbumArtist = tag.AlbumArtist;
+  t.Composer = tag.Composer;
+  t.Picture = std::move(tag.Picture);
   return t;
 }
 
 FileTags OggTags(const std::string& path) {
-  const OGGTag tag = ReadOggComments(path);
+  OGGTag tag = ReadOggComments(path);
   FileTags t;
   t.Record.Title = tag.Title;
   t.Record.Artist = tag.Artist;
@@ -31,12 +53,16 @@ FileTags OggTags(const std::string& path) {
   t.Record.Year = tag.Date;
   t.Record.Genre = tag.Genre;
   t.Record.Comment = tag.Comment;
-  t.Track = tag.TrackNumber;
+  t.Record.Track = Joined(tag.TrackNumber, tag.TrackTotal);
+  t.Disc = Joined(tag.DiscNumber, tag.DiscTotal);
+  t.AlbumArtist = tag.AlbumArtist;
+  t.Composer = tag.Composer;
+  t.Picture = std::move(tag.Picture);
   return t;
 }
 
 FileTags WmaTags(const std::string& path) {
-  const WMATagData tag = ReadWMATags(path);
+  WMATagData tag = ReadWMATags(path);
   FileTags t;
   t.Record.Title = WMAFieldText(tag.Title);
   t.Record.Artist = WMAFieldText(tag.Author);
@@ -44,59 +70,106 @@ FileTags WmaTags(const std::string& path) {
   t.Record.Year = WMAFieldText(tag.Year);
   t.Record.Genre = WMAFieldText(tag.Genre);
   t.Record.Comment = WMAFieldText(tag.Description);
-  t.Track = tag.Track == 0 ? std::string() : std::to_string(tag.Track);
+  t.Record.Track = tag.Track == 0 ? std::string() : std::to_string(tag.Track);
+  t.Disc = tag.PartOfSet;
+  t.AlbumArtist = tag.AlbumArtist;
+  t.Composer = tag.Composer;
+  t.Picture = std::move(tag.Picture);
   return t;
 }
 
-void WriteMp3(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
+void WriteMp3(const std::string& path, const FileTags& t, const TagFields& extra) {
   ID3StructV2 tag;
-  tag.Title = record.Title;
-  tag.Artist = record.Artist;
-  tag.Album = record.Album;
-  tag.Year = record.Year;
-  tag.Genre = record.Genre;
+  tag.Title = t.Record.Title;
+  tag.Artist = t.Record.Artist;
+  tag.Album = t.Record.Album;
+  tag.Year = t.Record.Year;
+  tag.Genre = t.Record.Genre;
+  tag.Comment = t.Record.Comment;
+  tag.Track = t.Record.Track;
+  tag.Disc = t.Disc;
+  tag.AlbumArtist = t.AlbumArtist;
+  tag.Composer = t.Composer;
+  tag.Picture = t.Picture;
   WriteID3Tag(path, tag, extra);
 }
 
-void WriteWma(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
+// The track number of "3" or "3/12"; 0 when there is none that fits.
+std::uint16_t LeadingNumber(const std::string& track) {
+  unsigned value = 0;
+  for (char c : track) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFF) return 0;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+void WriteWma(const std::string& path, const FileTags& t, const TagFields& extra) {
   WMATagData tag{};
-  SetWMAField(tag.Title, record.Title);
-  SetWMAField(tag.Author, record.Artist);
-  SetWMAField(tag.Album, record.Album);
-  SetWMAField(tag.Year, record.Year);
-  SetWMAField(tag.Genre, record.Genre);
+  SetWMAField(tag.Title, t.Record.Title);
+  SetWMAField(tag.Author, t.Record.Artist);
+  SetWMAField(tag.Album, t.Record.Album);
+  SetWMAField(tag.Year, t.Record.Year);
+  SetWMAField(tag.Genre, t.Record.Genre);
+  SetWMAField(tag.Description, t.Record.Comment);
+  // WM/TrackNumber is a number: the total has no place beside it.
+  tag.Track = LeadingNumber(t.Record.Track);
+  tag.PartOfSet = t.Disc;
+  tag.AlbumArtist = t.AlbumArtist;
+  tag.Composer = t.Composer;
+  tag.Picture = t.Picture;
   WriteWMATags(path, tag, extra);
 }
 
-void WriteOgg(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
+void WriteOgg(const std::string& path, const FileTags& t, const TagFields& extra) {
   OGGTag tag;
-  tag.Title = record.Title;
-  tag.Artist = record.Artist;
-  tag.Album = record.Album;
-  tag.Date = record.Year;
-  tag.Genre = record.Genre;
+  tag.Title = t.Record.Title;
+  tag.Artist = t.Record.Artist;
+  tag.Album = t.Record.Album;
+  tag.Date = t.Record.Year;
+  tag.Genre = t.Record.Genre;
+  tag.Comment = t.Record.Comment;
+  std::tie(tag.TrackNumber, tag.TrackTotal) = Split(t.Record.Track);
+  std::tie(tag.DiscNumber, tag.DiscTotal) = Split(t.Disc);
+  tag.AlbumArtist = t.AlbumArtist;
+  tag.Composer = t.Composer;
+  tag.Picture = t.Picture;
   WriteOggComments(path, tag, extra);
 }
 
 }  // namespace
 
+bool HasTagFormat(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".mp3" || ext == ".ogg" || ext == ".wma";
+}
+
 std::optional<FileTags> ReadTagFile(const std::string& path) {
   const std::string ext = LowerExtension(path);
-  if (ext == ".mp3") return Mp3Tags(path);
-  if (ext == ".ogg") return OggTags(path);
-  if (ext == ".wma") return WmaTags(path);
-  return std::nullopt;
+  std::optional<FileTags> read;
+  if (ext == ".mp3") read = Mp3Tags(path);
+  if (ext == ".ogg") read = OggTags(path);
+  if (ext == ".wma") read = WmaTags(path);
+  if (read) read->Track = read->Record.Track;
+  return read;
+}
+
+void WriteTagFile(const std::string& path, const FileTags& tags, const TagFields& extra) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".mp3") {
+    WriteMp3(path, tags, extra);
+  } else if (ext == ".wma") {
+    WriteWma(path, tags, extra);
+  } else if (ext == ".ogg") {
+    WriteOgg(path, tags, extra);
+  }
 }
 
 void WriteTagFile(const std::string& path, const AudioFileinfo& record, const TagFields& extra) {
-  const std::string ext = LowerExtension(path);
-  if (ext == ".mp3") {
-    WriteMp3(path, record, extra);
-  } else if (ext == ".wma") {
-    WriteWma(path, record, extra);
-  } else if (ext == ".ogg") {
-    WriteOgg(path, record, extra);
-  }
+  FileTags t;
+  t.Record = record;
+  WriteTagFile(path, t, extra);
 }
 
 }  // namespace tags

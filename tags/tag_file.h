@@ -10,15 +10,24 @@
 
 #include "tags/audio_file_info.h"
 #include "tags/replay_gain.h"
+#include "tags/toolkit/picture.h"
 
 namespace tags {
 
-// The tags of one file: the neutral record (its Duration stays 0) and the
-// track number, which the record does not hold.
+// The tags of one file: the neutral record (its Duration stays 0; its Track
+// is "3" or "3/12"), the fields the list's record does not hold, and the
+// front cover (or the first picture when there is no front cover).
 struct FileTags {
   AudioFileinfo Record;
-  std::string Track;
+  std::string Track;  // the same as Record.Track
+  std::string Disc;   // "1" or "1/2"
+  std::string AlbumArtist;
+  std::string Composer;
+  TagPicture Picture;
 };
+
+// True when the path's extension names a format with tags.
+bool HasTagFormat(const std::string& path);
 
 // Reads the tags of the file. Empty when the extension names no format with
 // tags; an empty record when the file has none. Raises TagError when the
@@ -26,12 +35,15 @@ struct FileTags {
 // stream), cannot be opened or is no regular file. Never changes the file.
 std::optional<FileTags> ReadTagFile(const std::string& path);
 
-// Writes the record's title, artist, album, year and genre into the file
-// (its comment and duration stay behind). A file whose extension names no
-// format with tags is left alone. Raises TagError with the cause when the
-// tags cannot be written; the file is then left as it was. The `extra`
+// Writes every field and the picture into the file, in place of the tags it
+// had; an empty field leaves nothing behind. A file whose extension names
+// no format with tags is left alone. Raises TagError with the cause when
+// the tags cannot be written; the file is then left as it was. The `extra`
 // fields (name and value) follow: TXXX frames in ID3v2, further Vorbis
 // comments, further ASF string attributes.
+void WriteTagFile(const std::string& path, const FileTags& tags, const TagFields& extra = {});
+
+// The record's fields alone (no disc, album artist, composer or picture).
 void WriteTagFile(const std::string& path, const AudioFileinfo& record, const TagFields& extra = {});
 
 }  // namespace tags

@@ -183,11 +183,12 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     const AudioFileinfo record = ctx_.host.RowRecord(row);
     if (outputMeter_) {
       const ReplayGainValues values = TrackReplayGain(outputMeter_->Figures());
-      TransferTags(output, record, &values);
-      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(output, record, std::move(*outputMeter_));
+      TransferTags(source, output, record, &values, ctx_.state.FolderCover);
+      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(source, output, record, std::move(*outputMeter_),
+                                                               ctx_.state.FolderCover);
       outputMeter_.reset();
     } else {
-      TransferTags(output, record);
+      TransferTags(source, output, record, nullptr, ctx_.state.FolderCover);
     }
   } catch (const std::exception& e) {
     FailRow(row, source, output, outputFinished, e.what());

@@ -24,6 +24,7 @@ void LoadMainSettings(const TSettingsStore& store, TMainState& state) {
   state.NorAlbum = store.ReadFlag(keys::NorAlbum);
   state.ReplayGain = store.ReadFlag(keys::ReplayGainTags);
   state.ParallelFiles = store.ReadInt(keys::ParallelFiles);
+  state.FolderCover = store.ReadFlag(keys::FolderCover);
 }
 
 int32_t RunWorkers(const TMainState& state) {
@@ -45,4 +46,5 @@ void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
   store.WriteFlag(keys::NorAlbum, state.NorAlbum);
   store.WriteFlag(keys::ReplayGainTags, state.ReplayGain);
   store.WriteInt(keys::ParallelFiles, state.ParallelFiles);
+  store.WriteFlag(keys::FolderCover, state.FolderCover);
 }

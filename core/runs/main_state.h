@@ -29,6 +29,7 @@ struct TMainState {
   double NorTruePeak = -1;  // dBTP, the loudness mode's ceiling
   bool NorAlbum = false;    // one gain for the whole list
   bool ReplayGain = false;  // ReplayGain tags in every tagged output
+  bool FolderCover = true;  // the folder's cover image for sources without a picture
   int32_t ParallelFiles = 0;  // rows a run processes at once; 0: one per core
   TFileInfos FileInfos;
 };

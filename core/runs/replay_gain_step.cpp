@@ -21,9 +21,10 @@ ReplayGainValues TrackReplayGain(const LoudnessFigures& figures) {
   return values;
 }
 
-void TAlbumTags::Add(const std::string& output, const AudioFileinfo& record, LoudnessMeter meter) {
+void TAlbumTags::Add(const std::string& source, const std::string& output, const AudioFileinfo& record,
+                     LoudnessMeter meter, bool folderCover) {
   std::lock_guard lock(mutex_);
-  entries_.push_back({output, record, std::move(meter)});
+  entries_.push_back({source, output, record, folderCover, std::move(meter)});
 }
 
 bool TAlbumTags::Empty() const {
@@ -59,7 +60,7 @@ std::vector<std::string> TAlbumTags::WriteAlbumValues() {
     values.albumGain = GainToReference(album);
     values.albumPeak = album.truePeak;
     try {
-      TransferTags(e.output, e.record, &values);
+      TransferTags(e.source, e.output, e.record, &values, e.folderCover);
     } catch (const std::exception& error) {
       problems.push_back(error.what());
     }

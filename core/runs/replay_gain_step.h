@@ -22,7 +22,8 @@ ReplayGainValues TrackReplayGain(const tonvara::audio::LoudnessFigures& figures)
 // The finished outputs of one list; safe to add to from several threads.
 class TAlbumTags {
  public:
-  void Add(const std::string& output, const AudioFileinfo& record, tonvara::audio::LoudnessMeter meter);
+  void Add(const std::string& source, const std::string& output, const AudioFileinfo& record,
+           tonvara::audio::LoudnessMeter meter, bool folderCover);
   bool Empty() const;
   void Clear();
   // Moves every output of `other` to the end of this collection.
@@ -34,8 +35,10 @@ class TAlbumTags {
 
  private:
   struct Entry {
+    std::string source;
     std::string output;
     AudioFileinfo record;
+    bool folderCover;
     tonvara::audio::LoudnessMeter meter;
   };
   mutable std::mutex mutex_;

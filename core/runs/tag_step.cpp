@@ -23,13 +23,14 @@ bool ReadAddedFileTags(const std::string& path, std::string& caption, AudioFilei
     return false;
   }
   if (!read) return true;
-  // The year stays with the file: the list's record takes the title, artist,
-  // album, genre and comment.
+  // The list's record takes every field a conversion carries on.
   record.Title = CleanTitle(read->Record.Title);
   if (!record.Title.empty()) caption = record.Title;
   record.Artist = read->Record.Artist;
   record.Album = read->Record.Album;
   record.Genre = read->Record.Genre;
+  record.Year = read->Record.Year;
   record.Comment = read->Record.Comment;
+  record.Track = read->Track;
   return true;
 }

@@ -73,6 +73,8 @@ inline constexpr SettingKey NorTruePeak = Int("Nor", "truepeak", -1, -9, 0);
 inline constexpr SettingKey NorAlbum = Bool("Nor", "album", false);
 // ReplayGain 2.0 tags in the outputs of both runs.
 inline constexpr SettingKey ReplayGainTags = Bool("ReplayGain", "write", false);
+// A source without a picture lends its folder's cover image to the outputs.
+inline constexpr SettingKey FolderCover = Bool("Tags", "folder cover", true);
 // How many rows the window's runs process at once; 0: one per core.
 inline constexpr SettingKey ParallelFiles = Int("Run", "files", 0, 0, 64);
 
@@ -130,9 +132,9 @@ inline constexpr SettingKey OggVbr = Bool("ogg", "oggvbr", false);
 inline constexpr SettingKey OggQualityMode = Bool("ogg", "oggquality", false);
 
 // The main-window settings in the order shutdown writes them.
-inline constexpr std::array<const SettingKey*, 13> MainWindowKeys = {
+inline constexpr std::array<const SettingKey*, 14> MainWindowKeys = {
     &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol,
-    &NorMode, &NorTarget, &NorTruePeak, &NorAlbum, &ReplayGainTags, &ParallelFiles};
+    &NorMode, &NorTarget, &NorTruePeak, &NorAlbum, &ReplayGainTags, &ParallelFiles, &FolderCover};
 
 // Every encoder key, section by section in the order the sections are written.
 inline constexpr std::array<const SettingKey*, 41> EncoderKeys = {

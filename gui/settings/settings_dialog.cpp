@@ -86,6 +86,7 @@ void Tfm_set::LoadFromMemory() {
   ud_parallel->setValue(state_->ParallelFiles);
   SetNormalizationControls(state_->NorMode, state_->NorTarget, static_cast<int>(std::lround(state_->NorTruePeak)),
                            state_->NorAlbum, state_->ReplayGain);
+  ck_foldercover->setChecked(state_->FolderCover);
 }
 
 void Tfm_set::SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain) {
@@ -153,6 +154,7 @@ void Tfm_set::SaveToMemory() {
   if (std::lround(state_->NorTruePeak) != ud_nortruepeak->value()) state_->NorTruePeak = ud_nortruepeak->value();
   state_->NorAlbum = ck_noralbum->isChecked();
   state_->ReplayGain = ck_replaygain->isChecked();
+  state_->FolderCover = ck_foldercover->isChecked();
 }
 
 void Tfm_set::SaveEncoderKeys() {
@@ -179,6 +181,7 @@ void Tfm_set::Button2Click() {
   ud_parallel->setValue(keys::ParallelFiles.resetDef);
   SetNormalizationControls(keys::NorMode.def, keys::NorTarget.def, keys::NorTruePeak.def, keys::NorAlbum.def != 0,
                            keys::ReplayGainTags.def != 0);
+  ck_foldercover->setChecked(keys::FolderCover.def != 0);
   for (const Binding& b : encoderBindings_) SetValue(b.control, b.key->resetDef);
   ApplyAllRules();
 }

@@ -172,6 +172,7 @@ class Tfm_set : public QDialog {
   QSpinBox* ud_nortruepeak = nullptr;
   QCheckBox* ck_noralbum = nullptr;
   QCheckBox* ck_replaygain = nullptr;
+  QCheckBox* ck_foldercover = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

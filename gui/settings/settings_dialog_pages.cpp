@@ -318,8 +318,8 @@ void Tfm_set::CreateGeneralPage() {
   page->addStretch();
 }
 
-// How the normalization run levels its copies, and whether the outputs of
-// both runs carry ReplayGain tags. The peak target stays on the general page.
+// How the normalization run levels its copies, whether the outputs of both
+// runs carry ReplayGain tags and take a folder's cover image. The peak target stays on the general page.
 void Tfm_set::CreateNormalizationPage() {
   gb_normalize = NewPage();
   QVBoxLayout* page = Column(gb_normalize, PageMargin);
@@ -341,8 +341,11 @@ void Tfm_set::CreateNormalizationPage() {
 
   ck_noralbum = new QCheckBox(QStringLiteral("整个列表作为专辑, 用同一增益"), gb_normalize);
   ck_replaygain = new QCheckBox(QStringLiteral("输出文件写入 ReplayGain 2.0 标签"), gb_normalize);
+  ck_foldercover = new QCheckBox(QStringLiteral("无封面时嵌入文件夹中的封面"), gb_normalize);
+  ck_foldercover->setToolTip(QStringLiteral("源文件没有图片时, 把同一文件夹中的 cover、folder 或 front (.jpg/.png) 写入输出文件"));
   page->addWidget(ck_noralbum);
   page->addWidget(ck_replaygain);
+  page->addWidget(ck_foldercover);
   page->addStretch();
   connect(rb_normode, &TRadioGroup::ItemIndexChanged, this, &Tfm_set::rb_normodeClick);
 }

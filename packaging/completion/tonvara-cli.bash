@@ -45,7 +45,7 @@ _tonvara_cli() {
   if [[ $cur == -* ]]; then
     case $command in
       convert)
-        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --target --true-peak --album-gain --replaygain --no-replaygain --fade-in --fade-out
+        COMPREPLY=($(compgen -W "-f --format -o --output --normalize --target --true-peak --album-gain --replaygain --no-replaygain --folder-cover --no-folder-cover --fade-in --fade-out
           --title --artist --album --year --genre -j --jobs --config --vox-rate --help --" -- "$cur")) ;;
       info)
         COMPREPLY=($(compgen -W "--json --loudness --config --vox-rate --help --" -- "$cur")) ;;

@@ -1,5 +1,6 @@
 #include "tags/asf/asf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@ const std::string kExtendedContent = Guid("D2D0A440-E307-11D2-97F0-00A0C95EA850"
 const std::string kHeaderExtension = Guid("5FBF03B5-A92E-11CF-8EE3-00C00C205365");
 const std::string kMetadata = Guid("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA");
 const std::string kMetadataLibrary = Guid("44231C94-9498-49D1-A141-1D134E457054");
+const std::string kExtensionReserved = Guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365");
 
 const std::array<std::u16string_view, 5> kContentNames = {u"Title", u"Author", u"Copyright", u"Description",
                                                           u"Rating"};
@@ -316,6 +318,40 @@ class HeaderModel {
     }
   }
 
+  void Remove(std::u16string_view name) {
+    auto sameName = [&](const Record& r) { return r.stream == 0 && r.name == name; };
+    std::erase_if(extended_, sameName);
+    for (auto& object : metadata_) std::erase_if(object.records, sameName);
+  }
+
+  // A value too long for the extended content object goes into the
+  // Metadata Library object, which is made (with a header extension object
+  // when there is none) when the header lacks it.
+  void SetLibrary(std::u16string_view name, std::uint16_t type, std::string value) {
+    Remove(name);
+    MetadataObject* library = nullptr;
+    for (auto& m : metadata_) {
+      if (extensionObjects_[m.index].guid == kMetadataLibrary) library = &m;
+    }
+    if (!library) {
+      if (extensionIndex_ < 0) {
+        extensionPrefix_ = kExtensionReserved;
+        PutLittle(extensionPrefix_, 6, 2);
+        auto at = std::find_if(children_.begin(), children_.end(),
+                               [](const Child& c) { return c.kind == Kind::kFileProperties; });
+        if (at != children_.end()) ++at;
+        extensionIndex_ = static_cast<int>(at - children_.begin());
+        children_.insert(at, Child{{kHeaderExtension, {}}, Kind::kExtension});
+      }
+      std::string empty;
+      PutLittle(empty, 0, 2);
+      extensionObjects_.push_back({kMetadataLibrary, ObjectBytes(kMetadataLibrary, empty)});
+      metadata_.push_back({extensionObjects_.size() - 1, {}});
+      library = &metadata_.back();
+    }
+    library->records.push_back({0, 0, std::u16string(name), type, std::move(value)});
+  }
+
   // The whole header object as it is now.
   std::string Serialize() const {
     std::string children;
@@ -522,6 +558,45 @@ int InfoObject::StoreAttribute(std::u16string_view name, std::uint32_t type, con
   } else {
     if (type == kTypeGuid) return kBadArgument;  // the extended content object has no GUID type
     model_->SetExtended(name, *fileType, std::move(bytes));
+  }
+  changed_ = true;
+  return kOk;
+}
+
+int InfoObject::QueryValue(std::u16string_view name, std::uint32_t& type, std::string& value) const {
+  const int content = model_->ContentIndex(name);
+  if (content >= 0) {
+    if (!model_->HasContent()) return kNotFound;
+    value = model_->ContentValue(content);
+    type = kTypeString;
+    return kOk;
+  }
+  const Record* rec = model_->Find(name);
+  if (!rec) return kNotFound;
+  value = rec->value;
+  type = InterfaceType(rec->type);
+  return kOk;
+}
+
+int InfoObject::StoreValue(std::u16string_view name, std::uint32_t type, std::string value) {
+  if (value.size() <= 0xFFFF) {
+    return StoreAttribute(name, type, value.data(), static_cast<std::uint16_t>(value.size()));
+  }
+  const auto fileType = FileTypeOf(type);
+  if (name.empty() || !fileType || model_->ContentIndex(name) >= 0 || value.size() > 0xFFFFFFFFu) return kBadArgument;
+  if (type != kTypeString && type != kTypeBinary) return kBadArgument;
+  model_->SetLibrary(name, *fileType, std::move(value));
+  changed_ = true;
+  return kOk;
+}
+
+int InfoObject::RemoveAttribute(std::u16string_view name) {
+  if (name.empty()) return kBadArgument;
+  const int content = model_->ContentIndex(name);
+  if (content >= 0) {
+    if (model_->HasContent()) model_->SetContent(content, std::string());
+  } else {
+    model_->Remove(name);
   }
   changed_ = true;
   return kOk;

@@ -50,6 +50,16 @@ class InfoObject {
   // receives the value's size; kBufferTooSmall when it does not fit.
   int QueryAttribute(std::u16string_view name, std::uint32_t& type, void* buffer, std::uint16_t& length) const;
   int StoreAttribute(std::u16string_view name, std::uint32_t type, const void* value, std::uint16_t length);
+  // The whole value, of any length (a picture in the Metadata Library
+  // object may pass 64 KiB), as the file holds it.
+  int QueryValue(std::u16string_view name, std::uint32_t& type, std::string& value) const;
+  // Stores a value of any length: in the Extended Content Description
+  // object when it fits there, else in the Metadata Library object (made
+  // when the header has none), replacing every earlier value of the name.
+  int StoreValue(std::u16string_view name, std::uint32_t type, std::string value);
+  // Removes every value of the attribute (a content description field
+  // becomes empty); kOk also when there was none.
+  int RemoveAttribute(std::u16string_view name);
   // When attributes were stored, replaces the file atomically with one whose
   // header holds them (header size and object count, and the file size in
   // the File Properties object, fixed). kOk also when nothing was stored.

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tags/tag_error.h"
@@ -43,6 +45,61 @@ void QueryText(const asf::InfoObject& info, std::u16string_view name, char (&fie
 
 std::uint16_t DecimalOrZero(const std::u16string& text);
 
+// A text attribute of any length; empty when there is none of the text type.
+std::string QueryString(const asf::InfoObject& info, std::u16string_view name) {
+  std::uint32_t type = 0;
+  std::string value;
+  if (info.QueryValue(name, type, value) != asf::kOk || type != asf::kTypeString) return {};
+  return tags::TrimControl(tags::Utf16ToUtf8(UntilZero(tags::Utf16FromBytes(value, false))));
+}
+
+// Takes a UTF-16 text up to its terminator off the front of the bytes.
+std::optional<std::string> TakeWide(std::string_view& bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == 0 && bytes[i + 1] == 0) {
+      std::string text = tags::Utf16ToUtf8(tags::Utf16FromBytes(bytes.substr(0, i), false));
+      bytes.remove_prefix(i + 2);
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+// WM/Picture: picture type, data length, MIME type, description, data.
+// Of several, the front cover or else the first.
+tags::TagPicture QueryPicture(const asf::InfoObject& info) {
+  std::uint32_t type = 0;
+  std::string value;
+  if (info.QueryValue(g_wszWMPicture, type, value) != asf::kOk || type != asf::kTypeBinary || value.size() < 5)
+    return {};
+  std::string_view bytes(value);
+  tags::TagPicture p;
+  p.Type = static_cast<std::uint8_t>(bytes[0]);
+  const std::uint64_t size = Little(reinterpret_cast<const unsigned char*>(bytes.data() + 1), 4);
+  bytes.remove_prefix(5);
+  auto mime = TakeWide(bytes);
+  auto description = mime ? TakeWide(bytes) : std::nullopt;
+  if (!description || size > bytes.size()) return {};
+  p.Mime = *mime;
+  p.Description = *description;
+  p.Data = std::string(bytes.substr(0, size));
+  if (const std::string sniffed = tags::SniffImageMime(p.Data); !sniffed.empty()) p.Mime = sniffed;
+  return p;
+}
+
+std::string PictureValue(const tags::TagPicture& p) {
+  std::string out(1, static_cast<char>(p.Type));
+  tags::PutLittle(out, p.Data.size(), 4);
+  auto wide = [&out](const std::string& text) {
+    std::u16string w = tags::Utf8ToUtf16(text);
+    w.push_back(u'\0');
+    out += tags::Utf16ToBytes(w, false);
+  };
+  wide(p.Mime.empty() ? tags::SniffImageMime(p.Data) : p.Mime);
+  wide(p.Description);
+  return out + p.Data;
+}
+
 // A number attribute: a 32-bit number kept in 16 bits, or a decimal text
 // as some taggers store the track number ("3" or "3/12").
 std::uint16_t QueryNumber(const asf::InfoObject& info, std::u16string_view name) {
@@ -67,10 +124,16 @@ bool ReadWithSdk(const std::string& fileName, WMATagData& local) {
   QueryText(*info, g_wszWMAuthor, local.Author);
   QueryText(*info, g_wszWMAlbumTitle, local.Album);
   QueryText(*info, g_wszWMYear, local.Year);
+  // FFmpeg stores the year under its own name "date".
+  if (local.Year[0] == '\0') QueryText(*info, u"date", local.Year);
   local.Track = QueryNumber(*info, g_wszWMTrackNumber);
   if (local.Track == 0) local.Track = QueryNumber(*info, g_wszWMTrack);
   QueryText(*info, g_wszWMDescription, local.Description);
   QueryText(*info, g_wszWMGenre, local.Genre);
+  local.AlbumArtist = QueryString(*info, g_wszWMAlbumArtist);
+  local.Composer = QueryString(*info, g_wszWMComposer);
+  local.PartOfSet = QueryString(*info, g_wszWMPartOfSet);
+  local.Picture = QueryPicture(*info);
   info->FinishInfo();
   return true;
 }
@@ -190,21 +253,31 @@ void WriteWMATags(const std::string& fileName, WMATagData tag,
       {std::u16string(g_wszWMAlbumTitle), WMAFieldText(tag.Album)},
       {std::u16string(g_wszWMYear), WMAFieldText(tag.Year)},
       {std::u16string(g_wszWMDescription), WMAFieldText(tag.Description)},
-      {std::u16string(g_wszWMGenre), WMAFieldText(tag.Genre)}};
+      {std::u16string(g_wszWMGenre), WMAFieldText(tag.Genre)},
+      {std::u16string(g_wszWMAlbumArtist), tag.AlbumArtist},
+      {std::u16string(g_wszWMComposer), tag.Composer},
+      {std::u16string(g_wszWMPartOfSet), tag.PartOfSet}};
   for (const auto& [name, text] : extra)
     if (tags::IsValidUtf8(name)) texts.emplace_back(tags::Utf8ToUtf16(name), text);
   for (const auto& [name, text] : texts) {
     if (!tags::IsValidUtf8(text)) continue;  // a text that cannot be converted is not stored
+    if (text.empty()) {
+      info->RemoveAttribute(name);  // an empty field leaves no attribute behind, not even an old one
+      continue;
+    }
     std::u16string wide = tags::Utf8ToUtf16(text);
     wide.push_back(u'\0');
-    const std::string bytes = tags::Utf16ToBytes(wide, false);
-    info->StoreAttribute(name, asf::kTypeString, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
+    info->StoreValue(name, asf::kTypeString, tags::Utf16ToBytes(wide, false));
   }
-  // No track number is no attribute, not "track 0".
+  // No track number is no attribute, not "track 0"; one the file had goes.
+  info->RemoveAttribute(g_wszWMTrackNumber);
+  info->RemoveAttribute(g_wszWMTrack);
   if (tag.Track != 0) {
     const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
                                     static_cast<unsigned char>(tag.Track >> 8), 0, 0};
     info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, track, sizeof track);
   }
+  info->RemoveAttribute(g_wszWMPicture);
+  if (!tag.Picture.Empty()) info->StoreValue(g_wszWMPicture, asf::kTypeBinary, PictureValue(tag.Picture));
   if (info->FinishInfo() != asf::kOk) throw TagError(CannotRewrite);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tags/asf/asf.h"
+#include "tags/toolkit/picture.h"
 #include "tags/toolkit/text_codec.h"
 
 // The record exchanged with callers: fixed-size UTF-8 fields, zero-terminated
@@ -24,6 +25,11 @@ struct WMATagData {
   char Description[255];
   char LegacyField3[128];
   char Genre[32];
+  // Fields of any length, UTF-8, and the front cover (WM/Picture).
+  std::string AlbumArtist{};
+  std::string Composer{};
+  std::string PartOfSet{};  // the disc: "1" or "1/2"
+  tags::TagPicture Picture{};
 };
 
 // The text of a field: its bytes up to the terminator or its width.
@@ -48,6 +54,10 @@ inline constexpr std::u16string_view g_wszWMTrackNumber = u"WM/TrackNumber";
 inline constexpr std::u16string_view g_wszWMTrack = u"WM/Track";
 inline constexpr std::u16string_view g_wszWMDescription = u"Description";
 inline constexpr std::u16string_view g_wszWMGenre = u"WM/Genre";
+inline constexpr std::u16string_view g_wszWMAlbumArtist = u"WM/AlbumArtist";
+inline constexpr std::u16string_view g_wszWMComposer = u"WM/Composer";
+inline constexpr std::u16string_view g_wszWMPartOfSet = u"WM/PartOfSet";
+inline constexpr std::u16string_view g_wszWMPicture = u"WM/Picture";
 
 // The attribute layer is part of the program, so it is always there.
 bool WMASdkAvailable();

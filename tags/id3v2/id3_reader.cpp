@@ -24,8 +24,9 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 10;
-constexpr std::size_t kTitle = 0, kArtist = 1, kAlbum = 2, kTrack = 3, kYear = 4, kGenre = 5, kComment = 6;
-constexpr std::size_t kFieldCount = 7;
+constexpr std::size_t kTitle = 0, kArtist = 1, kAlbum = 2, kTrack = 3, kYear = 4, kGenre = 5, kComment = 6,
+                      kAlbumArtist = 7, kComposer = 8, kDisc = 9;
+constexpr std::size_t kFieldCount = 10;
 // A decompressed frame larger than this is not text; it is skipped.
 constexpr uLongf kMaxInflated = 16u << 20;
 // Values of one field are shown joined by this.
@@ -44,6 +45,7 @@ struct Found {
   std::array<FoundText, kFieldCount> fields;
   bool commentHasDescription = false;
   FoundText txxxComment;  // a user-defined text frame named "comment"
+  tags::TagPicture picture;  // the front cover, else the first picture
 };
 
 std::uint32_t SyncSafe(const unsigned char* b) {
@@ -100,7 +102,9 @@ int FieldOf(std::string_view id) {
   static constexpr Entry kEntries[] = {
       {"TIT2", kTitle}, {"TPE1", kArtist}, {"TALB", kAlbum}, {"TRCK", kTrack}, {"TYER", kYear},
       {"TDRC", kYear},  {"TCON", kGenre},  {"COMM", kComment}, {"TT2", kTitle}, {"TP1", kArtist},
-      {"TAL", kAlbum},  {"TRK", kTrack},   {"TYE", kYear},     {"TCO", kGenre}, {"COM", kComment}};
+      {"TAL", kAlbum},  {"TRK", kTrack},   {"TYE", kYear},     {"TCO", kGenre}, {"COM", kComment},
+      {"TPE2", kAlbumArtist}, {"TP2", kAlbumArtist}, {"TCOM", kComposer}, {"TCM", kComposer},
+      {"TPOS", kDisc}, {"TPA", kDisc}};
   for (const Entry& e : kEntries) {
     if (id == e.id) return static_cast<int>(e.field);
   }
@@ -211,8 +215,44 @@ void StoreUserText(Found& found, std::string_view data) {
   if (name == "comment" || name == "description") found.txxxComment = TakeValues(data, encoding);
 }
 
+bool IsPictureFrame(std::string_view id) { return id == "APIC" || id == "PIC"; }
+
+// An attached picture: APIC names its MIME type, version 2.2's PIC a
+// three-letter image format. A front cover replaces any other picture.
+void StorePicture(Found& found, std::string_view id, std::string_view data) {
+  if (data.size() < 2) return;
+  if (!found.picture.Empty() && found.picture.Type == tags::kFrontCover) return;
+  const auto encoding = static_cast<unsigned char>(data[0]);
+  if (encoding > 3) return;
+  data.remove_prefix(1);
+  tags::TagPicture picture;
+  if (id == "PIC") {
+    if (data.size() < 4) return;
+    std::string format(data.substr(0, 3));
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    picture.Mime = format == "png" ? "image/png" : format == "jpg" ? "image/jpeg" : "image/" + format;
+    data.remove_prefix(3);
+  } else {
+    const auto zero = data.find('\0');
+    if (zero == std::string_view::npos) return;
+    picture.Mime = tags::SanitizeUtf8(data.substr(0, zero));
+    data.remove_prefix(zero + 1);
+  }
+  if (data.empty()) return;
+  picture.Type = static_cast<std::uint8_t>(data[0]);
+  data.remove_prefix(1);
+  FoundText description = TakeString(data, encoding);
+  picture.Description = description.legacy ? tags::SanitizeUtf8(description.text) : description.text;
+  picture.Data = std::string(data);
+  if (picture.Data.empty()) return;
+  // A MIME type some writers leave out or misname is taken from the bytes.
+  if (const std::string sniffed = tags::SniffImageMime(picture.Data); !sniffed.empty()) picture.Mime = sniffed;
+  if (found.picture.Empty() || picture.Type == tags::kFrontCover) found.picture = std::move(picture);
+}
+
 void StoreFrame(Found& found, std::string_view id, std::string_view data) {
   if (id == "TXXX" || id == "TXX") return StoreUserText(found, data);
+  if (IsPictureFrame(id)) return StorePicture(found, id, data);
   const int field = FieldOf(id);
   if (field < 0 || data.empty()) return;
   if (static_cast<std::size_t>(field) == kComment) return StoreComment(found, data);
@@ -302,7 +342,7 @@ void ReadFrames(std::string_view body, int major, bool tagUnsync, Found& found) 
     }
     const std::size_t dataStart = pos + headerSize;
     if (size > body.size() - dataStart) return;
-    if (FieldOf(id) >= 0 || id == "TXXX" || id == "TXX") {
+    if (FieldOf(id) >= 0 || id == "TXXX" || id == "TXX" || IsPictureFrame(id)) {
       if (auto data = FrameData(body.substr(dataStart, size), major, tagUnsync, flags)) StoreFrame(found, id, *data);
     }
     pos = dataStart + size;
@@ -360,7 +400,8 @@ std::array<std::string, kFieldCount> ReadApe(std::FILE* f, std::int64_t fileSize
     for (std::size_t at; (at = value.find('\0')) != std::string::npos;) value.replace(at, 1, kValueSeparator);
     static constexpr std::pair<const char*, std::size_t> kKeys[] = {
         {"title", kTitle}, {"artist", kArtist}, {"album", kAlbum},    {"track", kTrack},
-        {"year", kYear},   {"genre", kGenre},   {"comment", kComment}};
+        {"year", kYear},   {"genre", kGenre},   {"comment", kComment},
+        {"album artist", kAlbumArtist}, {"albumartist", kAlbumArtist}, {"composer", kComposer}, {"disc", kDisc}};
     for (const auto& [name, field] : kKeys) {
       if (key == name) fields[field] = tags::SanitizeUtf8(value);
     }
@@ -427,5 +468,6 @@ ID3StructV2 ReadID3Tag(const std::string& fileName) {
     if (text.empty() && version1) text = tags::TrimControl(decoded((*version1)[i]));
     FieldRef(tag, i) = std::move(text);
   }
+  tag.Picture = std::move(found.picture);
   return tag;
 }

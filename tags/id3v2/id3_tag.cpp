@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kPaddingSize = 10;
 constexpr std::size_t kCommentIndex = 6;
+constexpr std::size_t kAlwaysWritten = 7;
 constexpr std::uint32_t kMaxSyncSafe = (1u << 28) - 1;
 
 std::uint32_t SyncSafe(const unsigned char* b) {
@@ -53,6 +54,21 @@ std::string UserTextData(const std::string& description, const std::string& valu
 
 using tags::AppendBigEndian32;
 
+// An APIC frame's data: encoding, MIME type, picture type, description,
+// then the image bytes.
+std::string PictureData(const tags::TagPicture& picture) {
+  const bool ascii = tags::IsAscii(picture.Description);
+  std::string data(1, ascii ? '\0' : '\1');
+  data += (picture.Mime.empty() ? tags::SniffImageMime(picture.Data) : picture.Mime) + '\0';
+  data += static_cast<char>(picture.Type);
+  if (ascii) {
+    data += picture.Description + '\0';
+  } else {
+    data += "\xFF\xFE" + tags::Utf16ToBytes(tags::Utf8ToUtf16(picture.Description), false) + std::string(2, '\0');
+  }
+  return data + picture.Data;
+}
+
 void AppendSyncSafe(std::string& out, std::uint32_t v) {
   for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((v >> shift) & 0x7F);
 }
@@ -81,8 +97,11 @@ std::string BuildID3Tag(const ID3StructV2& tag, const ID3UserTexts& userTexts) {
     frames += std::string(2, '\0');
     frames += data;
   };
-  for (std::size_t i = 0; i < ID3FrameIds.size(); ++i)
-    appendFrame(ID3FrameIds[i].id, EncodedText(tag.*ID3FrameIds[i].field, i == kCommentIndex));
+  for (std::size_t i = 0; i < ID3FrameIds.size(); ++i) {
+    const std::string& text = tag.*ID3FrameIds[i].field;
+    if (i < kAlwaysWritten || !text.empty()) appendFrame(ID3FrameIds[i].id, EncodedText(text, i == kCommentIndex));
+  }
+  if (!tag.Picture.Empty()) appendFrame("APIC", PictureData(tag.Picture));
   for (const auto& [description, value] : userTexts) appendFrame("TXXX", UserTextData(description, value));
   frames += std::string(kPaddingSize, '\0');
   if (frames.size() > kMaxSyncSafe) throw TagError("ID3 tag too large");

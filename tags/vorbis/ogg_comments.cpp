@@ -18,9 +18,25 @@ struct StateDeleter {
 using StatePtr = std::unique_ptr<vcedit_state, StateDeleter>;
 
 // The OGGTag fields in the order of OggFieldNames.
-constexpr std::array<std::string OGGTag::*, 7> kFields = {
-    &OGGTag::Album, &OGGTag::Title, &OGGTag::Artist, &OGGTag::Comment,
-    &OGGTag::Genre, &OGGTag::Date,  &OGGTag::TrackNumber};
+constexpr std::array<std::string OGGTag::*, 12> kFields = {
+    &OGGTag::Album,      &OGGTag::Title,     &OGGTag::Artist,     &OGGTag::Comment,
+    &OGGTag::Genre,      &OGGTag::Date,      &OGGTag::TrackNumber, &OGGTag::TrackTotal,
+    &OGGTag::DiscNumber, &OGGTag::DiscTotal, &OGGTag::AlbumArtist, &OGGTag::Composer};
+
+// Other names programs use for the same fields.
+constexpr std::pair<const char*, const char*> kAliases[] = {
+    {"album artist", "albumartist"}, {"totaltracks", "tracktotal"}, {"totaldiscs", "disctotal"}};
+
+// A METADATA_BLOCK_PICTURE value; a front cover replaces any other picture.
+void TakePicture(OGGTag& tag, const std::string& base64) {
+  if (!tag.Picture.Empty() && tag.Picture.Type == tags::kFrontCover) return;
+  const auto block = tags::Base64Decode(base64);
+  if (!block) return;
+  auto picture = tags::ParseFlacPictureBlock(*block);
+  if (!picture || picture->Empty()) return;
+  if (const std::string sniffed = tags::SniffImageMime(picture->Data); !sniffed.empty()) picture->Mime = sniffed;
+  if (tag.Picture.Empty() || picture->Type == tags::kFrontCover) tag.Picture = std::move(*picture);
+}
 
 constexpr std::size_t kCommentIndex = 3;
 
@@ -114,14 +130,22 @@ std::size_t StreamWrite(const void* buffer, std::size_t size, std::size_t count,
 }
 
 OGGTag ReadOggComments(const std::string& fileName) {
-  std::array<std::string, 7> values;
+  std::array<std::string, kFields.size()> values;
   std::string description;
+  OGGTag tag;
   tags::FilePtr source = OpenSource(fileName);
   StatePtr state = OpenStream(fileName, source.get());
   TStrComments list = ParseComments(*vcedit_comments(state.get()));
   for (const TStrComment& c : list) {
     if (c.Name.empty()) continue;
-    const std::string name = LowerAscii(c.Name);
+    std::string name = LowerAscii(c.Name);
+    for (const auto& [alias, canonical] : kAliases) {
+      if (name == alias) name = canonical;
+    }
+    if (name == "metadata_block_picture") {
+      TakePicture(tag, c.Value);
+      continue;
+    }
     const std::string value = tags::TrimControl(c.Value);
     // Some programs keep the comment under DESCRIPTION.
     if (name == "description" && !value.empty()) AppendValue(description, value);
@@ -134,7 +158,6 @@ OGGTag ReadOggComments(const std::string& fileName) {
   }
   FreeComments(list);
   if (values[kCommentIndex].empty()) values[kCommentIndex] = description;
-  OGGTag tag;
   for (std::size_t i = 0; i < kFields.size(); ++i) tag.*kFields[i] = values[i];
   return tag;
 }
@@ -147,14 +170,21 @@ void WriteOggComments(const std::string& fileName, OGGTag tag, const OggExtraCom
   const std::pair<const char*, const std::string*> written[] = {
       {"Title=", &tag.Title}, {"Artist=", &tag.Artist}, {"Album=", &tag.Album},
       {"TrackNumber=", &tag.TrackNumber}, {"Date=", &tag.Date}, {"Genre=", &tag.Genre},
-      {"Comment=", &tag.Comment}};
+      {"Comment=", &tag.Comment}, {"TrackTotal=", &tag.TrackTotal}, {"DiscNumber=", &tag.DiscNumber},
+      {"DiscTotal=", &tag.DiscTotal}, {"AlbumArtist=", &tag.AlbumArtist}, {"Composer=", &tag.Composer}};
   for (const auto& [name, value] : written) {
     if (value->empty()) continue;
     // Joined artists and genres go back as one comment each.
-    const bool several = value == &tag.Artist || value == &tag.Genre;
+    const bool several = value == &tag.Artist || value == &tag.Genre || value == &tag.AlbumArtist ||
+                         value == &tag.Composer;
     for (const std::string& part : several ? SplitValues(*value) : std::vector<std::string>{*value}) {
       AddComment(name + part, state.get());
     }
+  }
+  if (!tag.Picture.Empty()) {
+    tags::TagPicture picture = tag.Picture;
+    if (picture.Mime.empty()) picture.Mime = tags::SniffImageMime(picture.Data);
+    AddComment("METADATA_BLOCK_PICTURE=" + tags::Base64Encode(tags::FlacPictureBlock(picture)), state.get());
   }
   for (const auto& [name, value] : extra) AddComment(name + "=" + value, state.get());
 

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "tags/toolkit/picture.h"
 #include "tags/vorbis/vcedit.h"
 
-// The comment fields exchanged with callers, UTF-8.
+// The comment fields exchanged with callers, UTF-8, and the front cover (or
+// the first picture when there is no front cover).
 struct OGGTag {
   std::string Album;
   std::string Title;
@@ -20,14 +22,23 @@ struct OGGTag {
   std::string Genre;
   std::string Date;
   std::string TrackNumber;
+  // Initialized here, so that records listing the first seven stay whole.
+  std::string TrackTotal{};
+  std::string DiscNumber{};
+  std::string DiscTotal{};
+  std::string AlbumArtist{};
+  std::string Composer{};
+  tags::TagPicture Picture{};
 };
 
 // Further comments to write: name and value, UTF-8.
 using OggExtraComments = std::vector<std::pair<std::string, std::string>>;
 
-// The comment names the reader recognises, index for index with OGGTag.
-inline const std::array<const char*, 7> OggFieldNames = {"album",   "title", "artist",     "comment",
-                                                         "genre", "date",  "tracknumber"};
+// The comment names the reader recognises, index for index with OGGTag's
+// text fields.
+inline const std::array<const char*, 12> OggFieldNames = {
+    "album", "title",     "artist",     "comment",   "genre",       "date",
+    "tracknumber", "tracktotal", "discnumber", "disctotal", "albumartist", "composer"};
 
 // One parsed comment. Name is empty when the comment has no usable name;
 // Value is then the whole comment.
@@ -53,7 +64,8 @@ std::size_t StreamWrite(const void* buffer, std::size_t size, std::size_t count,
 // changes the file.
 OGGTag ReadOggComments(const std::string& fileName);
 
-// Replaces every comment of the file with the record's non-empty fields: the
+// Replaces every comment of the file with the record's non-empty fields
+// (the picture as METADATA_BLOCK_PICTURE): the
 // file is replaced by the rewritten stream, its permission bits kept. Raises
 // TagError
 // "Cannot open <file>: <text>" or "Cannot write comments[: <text>]"; the

@@ -114,7 +114,8 @@ TEST_F(MainWindowTest, ClosingWritesTheWindowValuesInOrder) {
   }
   EXPECT_EQ(ReadFileBytes(SettingsFile()),
             "[Format]\nDir=/tmp/out/\nint=0\n\n[Fade]\nIn=0\nOut=0\nIntime=5\nOuttime=5\n\n[Nor]\nvol=98\n"
-            "mode=0\ntarget=-18\ntruepeak=-1\nalbum=0\n\n[ReplayGain]\nwrite=0\n\n[Run]\nfiles=0\n");
+            "mode=0\ntarget=-18\ntruepeak=-1\nalbum=0\n\n[ReplayGain]\nwrite=0\n\n[Run]\nfiles=0\n"
+            "\n[Tags]\nfolder cover=1\n");
 }
 
 TEST_F(MainWindowTest, ARefusedShutdownWriteIsReportedAndTheWindowStillCloses) {

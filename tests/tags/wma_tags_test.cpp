@@ -235,7 +235,8 @@ TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
   // 200 three-byte characters cut at a character boundary to the field.
   EXPECT_EQ(WMAFieldText(tag.Title), tagtest::Repeat("长", 42));
 
-  // Writing stores an empty Description as a lone terminator and track 0.
+  // Writing stores an empty Description as a lone terminator and removes
+  // the track number (no "track 0", and not the 7 that was there).
   ASSERT_NO_THROW(WriteWMATags(file_, tag = WMATagData{}));
   std::unique_ptr<asf::InfoObject> info;
   ASSERT_EQ(WMAudioCreateInfo(file_, info), 0);
@@ -246,9 +247,8 @@ TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
   EXPECT_EQ(type, asf::kTypeString);
   EXPECT_EQ(std::string(buffer, length), std::string(2, '\0'));
   length = sizeof buffer;
-  ASSERT_EQ(info->QueryAttribute(u"WM/TrackNumber", type, buffer, length), asf::kOk);
-  EXPECT_EQ(type, asf::kTypeDword);
-  EXPECT_EQ(std::string(buffer, length), std::string(4, '\0'));
+  EXPECT_EQ(info->QueryAttribute(u"WM/TrackNumber", type, buffer, length), asf::kNotFound);
+  EXPECT_EQ(info->QueryAttribute(u"WM/Track", type, buffer, length), asf::kNotFound);
   length = 1;
   EXPECT_EQ(info->QueryAttribute(u"Title", type, buffer, length), asf::kBufferTooSmall);
   EXPECT_EQ(length, 2);

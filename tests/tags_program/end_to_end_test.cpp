@@ -37,41 +37,42 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Expected {
-  std::string title, artist, album, year, genre;
+  std::string title, artist, album, year, genre, comment;
 };
 
-// Our reader's view of an output, and what must stay empty in it.
-Expected OurTags(const std::string& path, std::string& leftEmpty) {
+// Our reader's view of an output; `track` receives its track number.
+Expected OurTags(const std::string& path, std::string& track) {
   const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") {
     const ID3StructV2 read = ReadID3Tag(path);
-    leftEmpty = read.Comment + read.Track;
-    return {read.Title, read.Artist, read.Album, read.Year, read.Genre};
+    track = read.Track;
+    return {read.Title, read.Artist, read.Album, read.Year, read.Genre, read.Comment};
   }
   if (ext == ".ogg") {
     OGGTag t;
     t = ReadOggComments(path);
-    leftEmpty = t.Comment + t.TrackNumber;
-    return {t.Title, t.Artist, t.Album, t.Date, t.Genre};
+    track = t.TrackNumber;
+    return {t.Title, t.Artist, t.Album, t.Date, t.Genre, t.Comment};
   }
   WMATagData t{};
   t = ReadWMATags(path);
-  leftEmpty = WMAFieldText(t.Description);
+  track = t.Track ? std::to_string(t.Track) : "";
   return {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Album), WMAFieldText(t.Year),
-          WMAFieldText(t.Genre)};
+          WMAFieldText(t.Genre), WMAFieldText(t.Description)};
 }
 
 void ExpectTagged(const fs::path& file, const Expected& e) {
   SCOPED_TRACE(file.filename().string());
   ASSERT_TRUE(fs::exists(file));
-  std::string leftEmpty;
-  const Expected ours = OurTags(file.string(), leftEmpty);
+  std::string track;
+  const Expected ours = OurTags(file.string(), track);
   EXPECT_EQ(ours.title, e.title);
   EXPECT_EQ(ours.artist, e.artist);
   EXPECT_EQ(ours.album, e.album);
   EXPECT_EQ(ours.year, e.year);
   EXPECT_EQ(ours.genre, e.genre);
-  EXPECT_EQ(leftEmpty, "") << "comment and track are not carried over";
+  EXPECT_EQ(ours.comment, e.comment);
+  EXPECT_EQ(track, "") << "no source has a track number, and none is made up";
 
   auto probed = tagtest::ProbeTags(file.string());
   EXPECT_EQ(probed["title"], e.title);
@@ -79,7 +80,8 @@ void ExpectTagged(const fs::path& file, const Expected& e) {
   EXPECT_EQ(probed["album"], e.album);
   EXPECT_EQ(probed.count("date") ? probed["date"] : probed["wm/year"], e.year);
   EXPECT_EQ(probed["genre"], e.genre);
-  EXPECT_EQ(probed["comment"] + probed["description"], "");
+  EXPECT_EQ(probed["comment"] + probed["description"], e.comment);
+  EXPECT_EQ(probed["track"], "");
   EXPECT_GT(tonvara::test::FfmpegDecodedFrames(file.string()), 0);
 }
 
@@ -196,13 +198,14 @@ TEST_F(EndToEndTest, EditedTagsReachEveryOutputOfBothRuns) {
     dlg.Button4Click();
     dlg.edt_genre->setEditText(QStringLiteral("华语流行"));
     dlg.Button5Click();
-    dlg.edt_com->setPlainText(QStringLiteral("不写入"));
+    dlg.edt_com->setPlainText(QStringLiteral("新评论"));
     dlg.Button6Click();
   });
 
-  const Expected sources[] = {{"晴天", "周杰伦", "叶惠美", "2003", "华语流行"},
-                              {"红豆", "王菲", "唱游", "2003", "华语流行"},
-                              {"传奇", "李健", "似水流年", "2003", "华语流行"}};
+  // The editor's fields win over the sources' own (each has "原评论").
+  const Expected sources[] = {{"晴天", "周杰伦", "叶惠美", "2003", "华语流行", "新评论"},
+                              {"红豆", "王菲", "唱游", "2003", "华语流行", "新评论"},
+                              {"传奇", "李健", "似水流年", "2003", "华语流行", "新评论"}};
   for (const auto& [format, ext] : {std::pair{FormatMp3, ".mp3"}, {FormatOgg, ".ogg"}, {FormatWma, ".wma"}}) {
     SCOPED_TRACE(ext);
     Convert(format);
@@ -245,7 +248,7 @@ TEST_F(EndToEndTest, AStoppedFilesShortenedOutputIsStillTagged) {
   const int64_t frames = tonvara::test::FfmpegDecodedFrames(out.string());
   EXPECT_GT(frames, 0);
   EXPECT_LT(frames, 20 * 44100 / 2) << "the stop cut the file short";
-  ExpectTagged(out, {"停下", "某人", "某专辑", "1999", ""});
+  ExpectTagged(out, {"停下", "某人", "某专辑", "1999", "", "原评论"});
 }
 
 }  // namespace

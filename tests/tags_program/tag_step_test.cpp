@@ -94,18 +94,18 @@ TEST_F(TagStepTest, AddedFilesTakeCleanedTitlesAndTheirTagFields) {
                                                   "plain.wav"}));
   ASSERT_EQ(state.FileInfos.size(), 7u);
   const Fields expected[] = {
-      {"Song One", "周杰伦", "", "叶惠美", "", "流行"},
+      {"Song One", "周杰伦", "2003", "叶惠美", "", "流行"},
       {"", "Nobody", "", "", "", ""},
       {"Loud", "", "", "", "", ""},
-      {"晴天", "周杰伦", "", "叶惠美", "", "Pop"},
+      {"晴天", "周杰伦", "2003", "叶惠美", "", "Pop"},
       {},  // no tags, although the WMA file before it had some
-      {"ABC", "王菲", "", "Faye", "", "Rock"},
+      {"ABC", "王菲", "1999", "Faye", "", "Rock"},
       {},  // WAV files keep six empty strings
   };
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(FieldsOf(state.FileInfos[i]), expected[i]) << "row " << i;
 }
 
-TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYear) {
+TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndTheYearIsRead) {
   // Tags written by our own writers, which put the comment where the
   // readers take it from.
   const std::string mp3 = Make(dir / "c.mp3", "libmp3lame");
@@ -129,9 +129,9 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndNoFormatFillsTheYe
   list.WaitUntilAdded();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"标题一", "标题二", "标题三"}));
   ASSERT_EQ(state.FileInfos.size(), 3u);
-  EXPECT_EQ(FieldsOf(state.FileInfos[0]), (Fields{"标题一", "A1", "", "B1", "评论一", "G1"}));
-  EXPECT_EQ(FieldsOf(state.FileInfos[1]), (Fields{"标题二", "A2", "", "B2", "评论二", "G2"}));
-  EXPECT_EQ(FieldsOf(state.FileInfos[2]), (Fields{"标题三", "A3", "", "B3", "评论三", "G3"}));
+  EXPECT_EQ(FieldsOf(state.FileInfos[0]), (Fields{"标题一", "A1", "2001", "B1", "评论一", "G1"}));
+  EXPECT_EQ(FieldsOf(state.FileInfos[1]), (Fields{"标题二", "A2", "2002", "B2", "评论二", "G2"}));
+  EXPECT_EQ(FieldsOf(state.FileInfos[2]), (Fields{"标题三", "A3", "2003", "B3", "评论三", "G3"}));
 }
 
 TEST_F(TagStepTest, ABrokenOggIsRefusedAndTheFilesAfterItAreAdded) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/audio/audio_file.h"
+#include "tags/tag_file.h"
 #include "tags/toolkit/file_extension.h"
 #include "tags/id3v2/id3_tag.h"
 #include "tags/vorbis/ogg_comments.h"
@@ -41,32 +42,21 @@ AudioFileinfo ChineseRecord() {
   r.Album = "叶惠美";
   r.Year = "2003";
   r.Genre = "流行";
-  r.Comment = "不应写入的评论";
+  r.Comment = "一首好歌";
+  r.Track = "7";
   r.Duration = 269000;
   return r;
 }
 
 // What our reader for the extension finds, in the record's terms;
-// `extra` collects what must stay empty (comment, track).
+// `extra` collects the comment and the track.
 AudioFileinfo ReadBack(const std::string& path, std::string& extra) {
-  AudioFileinfo r;
-  const std::string ext = tags::LowerExtension(path);
-  if (ext == ".mp3") {
-    const ID3StructV2 read = ReadID3Tag(path);
-    r = {read.Title, read.Artist, read.Year, read.Album, "", read.Genre};
-    extra = read.Comment + read.Track;
-  } else if (ext == ".ogg") {
-    OGGTag t;
-    t = ReadOggComments(path);
-    r = {t.Title, t.Artist, t.Date, t.Album, "", t.Genre};
-    extra = t.Comment + t.TrackNumber;
-  } else {
-    WMATagData t{};
-    t = ReadWMATags(path);
-    r = {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Year), WMAFieldText(t.Album), "",
-         WMAFieldText(t.Genre)};
-    extra = WMAFieldText(t.Description) + (t.Track ? std::to_string(t.Track) : "");
-  }
+  const auto read = tags::ReadTagFile(path);
+  if (!read) return {};
+  AudioFileinfo r = read->Record;
+  extra = r.Comment + r.Track;
+  r.Comment.clear();
+  r.Track.clear();
   return r;
 }
 
@@ -87,7 +77,7 @@ TEST(TagTransfer, Mp3OggAndWmaOutputsCarryTheRowsTagsAsFfmpegReadsThem) {
     EXPECT_EQ(back.Album, "叶惠美");
     EXPECT_EQ(back.Year, "2003");
     EXPECT_EQ(back.Genre, "流行");
-    EXPECT_EQ(extra, "") << "comment and track are never carried over";
+    EXPECT_EQ(extra, "一首好歌7") << "comment and track are carried over";
 
     auto tags = tagtest::ProbeTags(path);
     EXPECT_EQ(tags["title"], "晴天");
@@ -95,8 +85,8 @@ TEST(TagTransfer, Mp3OggAndWmaOutputsCarryTheRowsTagsAsFfmpegReadsThem) {
     EXPECT_EQ(tags["album"], "叶惠美");
     EXPECT_EQ(tags["genre"], "流行");
     EXPECT_EQ(tags.count("date") ? tags["date"] : tags["wm/year"], "2003");
-    EXPECT_EQ(tags["comment"] + tags["description"], "") << "an MP3 tag holds it empty";
-    EXPECT_TRUE(tags["track"] == "" || tags["track"] == "0") << "WMA files hold track number 0";
+    EXPECT_EQ(tags["comment"] + tags["description"], "一首好歌");
+    EXPECT_EQ(tags["track"], "7");
     EXPECT_EQ(tonvara::test::FfmpegDecodedFrames(path), framesBefore) << "the audio is untouched";
   }
 }
