@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Clears the guard however the run ends.
-class ActiveRun {
- public:
-  explicit ActiveRun(bool& flag) : flag_(flag) { flag_ = true; }
-  ~ActiveRun() { flag_ = false; }
-  ActiveRun(const ActiveRun&) = delete;
-  ActiveRun& operator=(const ActiveRun&) = delete;
-
- private:
-  bool& flag_;
-};
-
 // Makes the folder when it is missing; the error text when it cannot.
 std::optional<messages::Message> MakeFolder(const std::string& folder) {
   std::error_code ec;
@@ -51,11 +39,7 @@ bool status::IsDone(const std::string& text) { return text.rfind(Done, 0) == 0; 
 void TFileRun::Run() {
   IRunHost& host = ctx_.host;
   TMainState& state = ctx_.state;
-  if (host.RowCount() == 0) {
-    host.ShowInfo(messages::Id::AddFilesFirst);
-    return;
-  }
-  if (state.Busy || state.Adding || ctx_.runActive) return;
+  if (!MayStartRun(ctx_)) return;
   ActiveRun active(ctx_.runActive);
 
   if (state.Playing) host.StopPreview();
@@ -87,6 +71,14 @@ bool TFileRun::PrepareOutputFolder() {
   if (!folder) return false;
   folder_ = *folder;
   return true;
+}
+
+bool MayStartRun(TRunContext& ctx) {
+  if (ctx.host.RowCount() == 0) {
+    ctx.host.ShowInfo(messages::Id::AddFilesFirst);
+    return false;
+  }
+  return !(ctx.state.Busy || ctx.state.Adding || ctx.runActive);
 }
 
 bool ConfigureRunOutput(TRunContext& ctx, int32_t format) {

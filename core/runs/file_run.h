@@ -35,6 +35,23 @@ bool IsDone(const std::string& text);
 // like a finished one.
 inline constexpr messages::Id NoReadableAudioText = messages::Id::NoReadableAudioCause;
 
+// Whether a run of the list may start now: it has rows (otherwise a box
+// asks for files first) and no run or adding is under way.
+bool MayStartRun(TRunContext& ctx);
+
+// Marks a run of the list as under way (the context's run flag) for its
+// life, and clears the mark however the run ends.
+class ActiveRun {
+ public:
+  explicit ActiveRun(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ActiveRun() { flag_ = false; }
+  ActiveRun(const ActiveRun&) = delete;
+  ActiveRun& operator=(const ActiveRun&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // The start checks of a run, before its first row: the writer and the
 // encoder set up for `format` (false, after the error box, when the stored
 // settings cannot be used).

@@ -23,18 +23,6 @@ namespace {
 
 using tonvara::audio::LoudnessMeter;
 
-// Clears the guard however the run ends.
-class ActiveRun {
- public:
-  explicit ActiveRun(bool& flag) : flag_(flag) { flag_ = true; }
-  ~ActiveRun() { flag_ = false; }
-  ActiveRun(const ActiveRun&) = delete;
-  ActiveRun& operator=(const ActiveRun&) = delete;
-
- private:
-  bool& flag_;
-};
-
 // What the workers tell the calling thread, kept until its next pass.
 class RowEvents : public JobObserver {
  public:
@@ -162,11 +150,7 @@ std::optional<LoudnessMeter> MeasureFile(const std::string& path, int32_t voxRat
 void TParallelRun::Run(int workers) {
   IRunHost& host = ctx_.host;
   TMainState& state = ctx_.state;
-  if (host.RowCount() == 0) {
-    host.ShowInfo(messages::Id::AddFilesFirst);
-    return;
-  }
-  if (state.Busy || state.Adding || ctx_.runActive) return;
+  if (!MayStartRun(ctx_)) return;
   ActiveRun active(ctx_.runActive);
 
   if (state.Playing) host.StopPreview();
