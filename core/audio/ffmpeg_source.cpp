@@ -8,9 +8,7 @@
 #include "core/audio/audio_error.h"
 #include "core/audio/ffmpeg_util.h"
 #include "core/audio/id3_guard.h"
-#include "core/audio/mapped_file.h"
 #include "core/audio/sample_source.h"
-#include "core/audio/stated_length.h"
 
 namespace tonvara::audio {
 namespace {
@@ -63,16 +61,10 @@ class FfmpegSource : public SampleSource {
 
   std::string Container() const override { return format_->iformat->name; }
 
-  // MP3 and WAV state their length in their headers (checked against what
-  // the decoder found, so a misread header never gives a wrong count).
-  std::optional<int64_t> StatedFrames() override {
-    const std::string container = Container();
-    std::optional<StatedLength> length;
-    if (container == "mp3") length = Mp3StatedLength(MappedFile(path_));
-    else if (container == "wav") length = WavStatedLength(MappedFile(path_));
-    if (length && length->rate == rate_ && length->channels == channels_) return length->frames;
-    return std::nullopt;
-  }
+  // An MP3 or WAV that states its length is opened from its headers
+  // (OpenHeaderSource) and reaches FFmpeg only at its first samples; a file
+  // read here from the start states none, so only a decode can count it.
+  std::optional<int64_t> StatedFrames() override { return std::nullopt; }
 
   int64_t CountFrames() override {
     if (IsPlainPcm(codec_->codec_id)) return CountPcmFrames();
