@@ -22,9 +22,17 @@ struct FrameHeader {
   int size = 0;             // bytes, header included
   int samples = 0;          // frames of audio it decodes to
   int side_info = 0;        // bytes between the header and a Xing tag
-  int min_size = 0;         // the smallest and largest frame of this stream's
-  int max_size = 0;         // version, layer and rate
+  std::size_t table = 0;    // its row of kBitrates
 };
+
+// Kilobits per second by table row and bit-rate index.
+constexpr std::array<std::array<int, 16>, 5> kBitrates{{
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},  // MPEG-1 layer I
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},     // MPEG-1 layer II
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},      // MPEG-1 layer III
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},     // MPEG-2/2.5 layer I
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},          // MPEG-2/2.5 layer II, III
+}};
 
 int FrameSize(int layer, int samples, int bitrate, int rate, int padding) {
   if (layer == 1) return (12 * bitrate / rate + padding) * 4;
@@ -34,13 +42,6 @@ int FrameSize(int layer, int samples, int bitrate, int rate, int padding) {
 // The header at p, or an empty one (layer 0) when these four bytes are no
 // frame header we can size (free-format frames included).
 FrameHeader ParseHeader(const uint8_t* p) {
-  static constexpr std::array<std::array<int, 16>, 5> kBitrates{{
-      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},  // MPEG-1 layer I
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},     // MPEG-1 layer II
-      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},      // MPEG-1 layer III
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},     // MPEG-2/2.5 layer I
-      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},          // MPEG-2/2.5 layer II, III
-  }};
   static constexpr std::array<int, 3> kRates{44100, 48000, 32000};
   FrameHeader h;
   const uint32_t v = ReadBe32(p);
@@ -58,14 +59,17 @@ FrameHeader ParseHeader(const uint8_t* p) {
   h.mono = ((v >> 6) & 3) == 3;
   h.samples = layer == 1 ? 384 : (layer == 3 && version != 1) ? 576 : 1152;
   h.size = FrameSize(layer, h.samples, bitrate, rate, padding);
-  h.min_size = FrameSize(layer, h.samples, kBitrates[table][1] * 1000, rate, 0);
-  h.max_size = FrameSize(layer, h.samples, kBitrates[table][14] * 1000, rate, 1);
+  h.table = table;
   h.side_info = version == 1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
   h.version = version;
   h.layer = layer;
   h.rate = rate;
   return h;
 }
+
+// The smallest and the largest frame of h's version, layer and rate.
+int SmallestFrame(const FrameHeader& h) { return FrameSize(h.layer, h.samples, kBitrates[h.table][1] * 1000, h.rate, 0); }
+int LargestFrame(const FrameHeader& h) { return FrameSize(h.layer, h.samples, kBitrates[h.table][14] * 1000, h.rate, 1); }
 
 bool SameStream(const FrameHeader& a, const FrameHeader& b) {
   return a.version == b.version && a.layer == b.layer && a.rate == b.rate && a.mono == b.mono;
@@ -145,7 +149,7 @@ InfoTag ReadInfoTag(const MappedFile& f, std::size_t first, const FrameHeader& h
   // A count that frames of this stream could not fill the stated bytes with
   // (a damaged tag) is no answer either: the frame headers are walked.
   if (tag.frames > 0 && tag.bytes > 0 &&
-      (tag.frames * h.min_size > tag.bytes || tag.bytes > (tag.frames + 1) * h.max_size))
+      (tag.frames * SmallestFrame(h) > tag.bytes || tag.bytes > (tag.frames + 1) * LargestFrame(h)))
     tag.frames = 0;
   return tag;
 }
