@@ -134,6 +134,8 @@ enum class Id {
   Id3TagTooLarge,
   CannotWriteComments,
   CannotWriteCommentsCause,
+  TagNotValidFile,
+  TagSaveFailed,
 
   Count
 };
