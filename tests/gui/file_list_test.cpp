@@ -206,12 +206,12 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{".hidden.wav", "a.MP3", "c.rm", "e.Flac", "f.m4a"}));
   EXPECT_EQ(Cell(1, Tfm_main::ColPath), (folder / "a.MP3").string());
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"x.mp3 此文件不被支持."}));
-  EXPECT_EQ(state.FileInfos.size(), 3u);
+  EXPECT_EQ(state.FileInfos.size(), 5u);
 
   boxes.boxes.clear();
   list.AddFolder([] { return std::string(); });
   list.WaitUntilAdded();
-  EXPECT_EQ(lv.topLevelItemCount(), 3) << "a cancelled folder dialog adds nothing";
+  EXPECT_EQ(lv.topLevelItemCount(), 5) << "a cancelled folder dialog adds nothing";
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
