@@ -213,6 +213,16 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
   list.WaitUntilAdded();
   EXPECT_EQ(lv.topLevelItemCount(), 5) << "a cancelled folder dialog adds nothing";
   EXPECT_TRUE(boxes.boxes.empty());
+
+  // With its subfolders: the subfolder's files first, each row knowing its
+  // folder below the one that was added.
+  list.ClearList();
+  list.AddFolder([&] { return folder.Path().string(); }, true);
+  list.WaitUntilAdded();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"d.mp3", ".hidden.wav", "a.MP3", "c.rm"}));
+  EXPECT_EQ(list.RowSubfolder(0), "sub");
+  EXPECT_EQ(list.RowSubfolder(2), "");
+  EXPECT_EQ(state.FileInfos.size(), 4u);
 }
 
 TEST_F(FileListTest, RemovingSelectedRowsKeepsTheOtherRecordsInStep) {
