@@ -114,7 +114,6 @@ Command CommandOf(const std::string& word) {
   Fail("未知的命令: ", "unknown command: ", "\"" + word + "\"");
 }
 
-
 const std::map<std::string, Setter>& ValueOptions() {
   static const std::map<std::string, Setter> options = {
       {"-f", [](Arguments& a, const std::string&, const std::string& v) { a.convert.format = FormatIndex(v); }},
@@ -197,6 +196,10 @@ class Parser {
     }
     if (word == "--help" || word == "-h") {
       args_.command = Command::Help;
+      return;
+    }
+    if (word == "-r" || word == "--recursive") {
+      args_.recursive = true;
       return;
     }
     if (word == "--json") {
