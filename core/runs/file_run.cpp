@@ -136,6 +136,9 @@ void TFileRun::RunRows() {
     const auto output = ctx_.outputPath ? ctx_.outputPath(row, folder_, OutputPrefix(), caption, extension_)
                                         : FreeOutputPath(folder_, OutputPrefix(), caption, extension_);
     if (!output) {
+      // A parallel run stopped while this row waited for its name.
+      host.ProcessMessages();
+      if (!ctx_.state.Busy) return;
       host.ShowError(messages::Message(messages::Id::NoFreeOutputName, {source, folder_, OutputPrefix() + caption}));
       host.SetRowStatus(row, messages::Id::StatusFailed);
       continue;
