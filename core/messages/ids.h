@@ -129,6 +129,7 @@ enum class Id {
   // Tag library.
   CannotWriteTags,
   CannotRewriteAsfHeader,
+  AsfAttributeInvalid,
   TagCannotOpen,
   TagCannotWriteTo,
   Id3TagTooLarge,
