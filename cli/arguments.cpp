@@ -162,6 +162,10 @@ class Parser {
       args_.command = Command::Help;
       return;
     }
+    if (word == "-r" || word == "--recursive") {
+      args_.recursive = true;
+      return;
+    }
     if (word == "--json") {
       if (args_.command == Command::Convert) Fail("convert 命令没有选项 ", "convert has no option ", word);
       args_.json = true;

@@ -41,6 +41,7 @@ struct Arguments {
   bool loudness = false;  // info: the loudness figures of each file and of all together
   ConvertOptions convert;
   std::vector<std::string> inputs;  // files and folders, in the order given
+  bool recursive = false;           // folders with every folder below them
   int32_t voxRate = 0;  // Hz VOX sources are read at; 0 for the stored rate
 };
 

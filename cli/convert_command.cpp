@@ -79,7 +79,7 @@ int Workers(int requested) {
 
 int RunConvert(const Arguments& args, const TSettingsStore& store) {
   const ConvertOptions& options = args.convert;
-  FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
+  FileSet set = ListFiles(args.inputs, args.recursive, store, args.voxRate, PrintProblem);
   if (set.files.empty()) {
     PrintProblem(messages::Id::AddFilesFirst);
     return 1;

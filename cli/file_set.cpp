@@ -11,11 +11,6 @@ namespace cli {
 
 namespace {
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
 bool IsFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
@@ -28,15 +23,19 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> ExpandArguments(const std::vector<std::string>& arguments,
-                                         const std::function<void(const messages::Message&)>& report, int& refused) {
-  std::vector<std::string> paths;
+std::vector<ListedPath> ExpandArguments(const std::vector<std::string>& arguments, bool recursive,
+                                        const std::function<void(const messages::Message&)>& report, int& refused) {
+  std::vector<ListedPath> paths;
   for (const std::string& argument : arguments) {
     if (IsFolder(argument)) {
-      for (const std::string& name : FolderEntryNames(argument))
-        if (IsListedAudioExtension(name)) paths.push_back(JoinPath(argument, name));
+      FolderListing listing = ListFolder(argument, recursive);
+      for (ListedPath& file : listing.files) paths.push_back(std::move(file));
+      for (const std::string& folder : listing.unreadable) {
+        report(messages::Message(messages::Id::UnreadableFolder, {folder}));
+        ++refused;
+      }
     } else if (Exists(argument)) {
-      paths.push_back(argument);
+      paths.push_back({argument, {}});
     } else {
       report(messages::Message(messages::Id::NotFound, {argument}));
       ++refused;
@@ -45,24 +44,32 @@ std::vector<std::string> ExpandArguments(const std::vector<std::string>& argumen
   return paths;
 }
 
-FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
-                  const std::function<void(const messages::Message&)>& report) {
+FileSet ListFiles(const std::vector<std::string>& arguments, bool recursive, const TSettingsStore& store,
+                  int32_t voxRate, const std::function<void(const messages::Message&)>& report) {
   FileSet set;
   if (voxRate <= 0) voxRate = VoxReadRate(&store);
+  std::vector<std::string> paths;
+  std::vector<std::string> subfolders;
+  for (ListedPath& file : ExpandArguments(arguments, recursive, report, set.refused)) {
+    paths.push_back(std::move(file.path));
+    subfolders.push_back(std::move(file.subfolder));
+  }
   // The tag step and the property step of every file, on all cores; the
   // results (and the reports of refused files) keep the arguments' order.
   TParallelReading reading(
-      ExpandArguments(arguments, report, set.refused),
+      std::move(paths),
       [voxRate](const std::string& path) { return ReadAddedFile(path, voxRate); }, TParallelReading::DefaultThreads());
   reading.Wait();
+  std::size_t index = 0;
   for (TAddedFile& added : reading.TakeReady()) {
+    std::string& subfolder = subfolders[index++];
     if (!added.supported) {
       report(UnsupportedFileText(added.path));
       ++set.refused;
       continue;
     }
     set.files.push_back(ListedFile{std::move(added.path), std::move(added.caption), std::move(added.record),
-                                   added.properties});
+                                   added.properties, std::move(subfolder)});
   }
   return set;
 }

@@ -12,6 +12,7 @@
 
 #include "tags/audio_file_info.h"
 #include "core/runs/file_properties.h"
+#include "core/runs/folder_listing.h"
 
 class TSettingsStore;
 
@@ -23,6 +24,7 @@ struct ListedFile {
   std::string caption;
   AudioFileinfo record;
   TFileProperties properties;
+  std::string subfolder;  // the source's folder below its folder argument
 };
 
 struct FileSet {
@@ -33,12 +35,14 @@ struct FileSet {
 // `report` receives one message (in Chinese, as the window shows it) per
 // refused file. VOX sources are read at `voxRate` Hz, or at the stored read
 // rate when it is 0.
-FileSet ListFiles(const std::vector<std::string>& arguments, const TSettingsStore& store, int32_t voxRate,
-                  const std::function<void(const messages::Message&)>& report);
+// With `recursive` every audio file below a folder argument is listed.
+FileSet ListFiles(const std::vector<std::string>& arguments, bool recursive, const TSettingsStore& store,
+                  int32_t voxRate, const std::function<void(const messages::Message&)>& report);
 
-// The arguments as paths: folders give their audio entries in name order
-// (no tag or property step); a missing path is reported and left out.
-std::vector<std::string> ExpandArguments(const std::vector<std::string>& arguments,
-                                         const std::function<void(const messages::Message&)>& report, int& refused);
+// The arguments as paths: folders give their audio entries in file-manager
+// order (no tag or property step), with `recursive` those of every folder
+// below them; a missing path or an unreadable folder is reported and left out.
+std::vector<ListedPath> ExpandArguments(const std::vector<std::string>& arguments, bool recursive,
+                                        const std::function<void(const messages::Message&)>& report, int& refused);
 
 }  // namespace cli

@@ -104,7 +104,7 @@ std::string LoudnessTable(const std::vector<ListedFile>& files, const LoudnessRe
 }  // namespace
 
 int RunInfo(const Arguments& args, const TSettingsStore& store) {
-  const FileSet set = ListFiles(args.inputs, store, args.voxRate, PrintProblem);
+  const FileSet set = ListFiles(args.inputs, args.recursive, store, args.voxRate, PrintProblem);
   int failed = set.refused;
   std::optional<LoudnessReport> loudness;
   if (args.loudness) {

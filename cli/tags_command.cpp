@@ -93,8 +93,8 @@ void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 int RunTags(const Arguments& args) {
   int failed = 0;
   std::vector<FileTags> all;
-  for (const std::string& path : ExpandArguments(args.inputs, PrintProblem, failed)) {
-    if (auto t = ReadTags(path))
+  for (const ListedPath& file : ExpandArguments(args.inputs, args.recursive, PrintProblem, failed)) {
+    if (auto t = ReadTags(file.path))
       all.push_back(std::move(*t));
     else
       ++failed;

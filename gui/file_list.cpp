@@ -27,11 +27,18 @@ constexpr const char* StatusNotConverted = "未转换";
 constexpr int PollMilliseconds = 30;
 
 std::vector<dialogs::FileFilter> OpenDialogFilters() {
-  return {{"所有支持的文件", "*.mp3;*.wav;*.wma;*.ogg"},
+  return {{"所有支持的文件", "*.mp3;*.wav;*.wma;*.ogg;*.flac;*.opus;*.oga;*.m4a;*.aac;*.ape;*.wv"},
           {"MP3 文件(*.mp3)", "*.mp3"},
           {"WAV 文件(*.wav)", "*.wav"},
           {"WMA 文件(*.wma)", "*.wma"},
           {"OGG 文件(*.ogg)", "*.ogg"},
+          {"FLAC 文件(*.flac)", "*.flac"},
+          {"Opus 文件(*.opus)", "*.opus"},
+          {"OGA 文件(*.oga)", "*.oga"},
+          {"M4A 文件(*.m4a)", "*.m4a"},
+          {"AAC 文件(*.aac)", "*.aac"},
+          {"APE 文件(*.ape)", "*.ape"},
+          {"WavPack 文件(*.wv)", "*.wv"},
           {"所有文件(*.*)", "*"}};
 }
 
@@ -66,16 +73,9 @@ int WidthWithWidestDigits(const QFontMetrics& fm, QString text) {
 // The narrowest the title column gets, even in a very narrow list.
 constexpr int MinTitleWidth = 40;
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
-// The folder's own audio entries, hidden ones included, in name order.
-void AppendFolderEntries(const std::string& folder, std::vector<std::string>& paths) {
-  for (const std::string& name : FolderEntryNames(folder))
-    if (IsListedAudioExtension(name)) paths.push_back(JoinPath(folder, name));
-}
+// The role of the title cell that holds the row's folder below the folder
+// it was added with.
+constexpr int SubfolderRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -107,38 +107,58 @@ void TFileList::AddFiles() {
   AddPaths(dialogs::GetOpenFileNames(request));
 }
 
-void TFileList::AddFolder(const std::function<std::string()>& chooseFolder) {
+void TFileList::AddFolder(const std::function<std::string()>& chooseFolder, bool recursive) {
   if (RefusedWhileBusy()) return;
   const std::string folder = chooseFolder();
   if (folder.empty()) return;
-  std::vector<std::string> paths;
-  AppendFolderEntries(folder, paths);
-  AddPaths(std::move(paths));
+  Add add;
+  AppendFolder(folder, recursive, add);
+  AddPaths(std::move(add));
 }
 
 void TFileList::AddDropped(const QStringList& paths) {
   if (RefusedWhileBusy()) return;
-  std::vector<std::string> files;
+  Add add;
   for (const QString& p : paths) {
     if (QFileInfo(p).isDir())
-      AppendFolderEntries(p.toStdString(), files);
+      AppendFolder(p.toStdString(), false, add);
     else
-      files.push_back(p.toStdString());
+      add.files.push_back({p.toStdString(), {}});
   }
-  AddPaths(std::move(files));
+  AddPaths(std::move(add));
+}
+
+void TFileList::AppendFolder(const std::string& folder, bool recursive, Add& add) {
+  FolderListing listing = ListFolder(folder, recursive);
+  for (ListedPath& file : listing.files) add.files.push_back(std::move(file));
+  for (const std::string& unreadable : listing.unreadable)
+    add.report.push_back(messages::Message(messages::Id::UnreadableFolder, {unreadable}).Chinese());
+}
+
+void TFileList::AddPaths(std::vector<std::string> paths) {
+  Add add;
+  for (std::string& path : paths) add.files.push_back({std::move(path), {}});
+  AddPaths(std::move(add));
 }
 
 // An add made while another one is being read waits for it, so rows keep
 // the order in which the files were added.
-void TFileList::AddPaths(std::vector<std::string> paths) {
-  if (paths.empty()) return;
-  waiting_.push_back(std::move(paths));
+void TFileList::AddPaths(Add add) {
+  if (add.files.empty() && add.report.empty()) return;
+  waiting_.push_back(std::move(add));
   if (!reading_) StartNextAdd();
 }
 
 void TFileList::StartNextAdd() {
-  std::vector<std::string> paths = std::move(waiting_.front());
+  Add add = std::move(waiting_.front());
   waiting_.pop_front();
+  std::vector<std::string> paths;
+  subfolders_.clear();
+  for (ListedPath& file : add.files) {
+    subfolders_.push_back(std::move(file.subfolder));
+    paths.push_back(std::move(file.path));
+  }
+  listed_ = 0;
   const int32_t voxRate = VoxReadRate();
   TParallelReading::ReadFunction read;
   int threads = Threads;
@@ -149,7 +169,7 @@ void TFileList::StartNextAdd() {
     threads = 1;  // one reader object: one file at a time
   }
   state_.Adding = true;
-  unsupported_.clear();
+  unsupported_ = std::move(add.report);
   if (ShowAddProgress) ShowAddProgress(0);
   reading_ = std::make_unique<TParallelReading>(std::move(paths), std::move(read), threads);
   poll_->start();
@@ -177,6 +197,7 @@ void TFileList::TakeReadFiles() {
 }
 
 void TFileList::ListFile(const TAddedFile& file) {
+  const std::size_t index = listed_++;
   if (!file.supported) {
     unsupported_.push_back(UnsupportedFileText(file.path).Chinese());
     return;
@@ -184,6 +205,8 @@ void TFileList::ListFile(const TAddedFile& file) {
   const TFileProperties& p = file.properties;
   auto* item = new QTreeWidgetItem(&lv_);
   item->setText(Tfm_main::ColTitle, QString::fromStdString(file.caption));
+  if (index < subfolders_.size())
+    item->setData(Tfm_main::ColTitle, SubfolderRole, QString::fromStdString(subfolders_[index]));
   item->setText(Tfm_main::ColRate, QString::fromStdString(RateText(p.SampleRate)));
   item->setText(Tfm_main::ColChannels, QString::fromStdString(ChannelText(p.Channels)));
   item->setText(Tfm_main::ColDuration, QString::fromStdString(FormatDuration(p.DurationMs)));
@@ -223,6 +246,11 @@ void TFileList::WaitUntilAdded() {
     TakeReadFiles();
     QCoreApplication::processEvents();
   }
+}
+
+std::string TFileList::RowSubfolder(int row) const {
+  const QTreeWidgetItem* item = lv_.topLevelItem(row);
+  return item ? item->data(Tfm_main::ColTitle, SubfolderRole).toString().toStdString() : std::string();
 }
 
 int32_t TFileList::VoxReadRate() const { return ::VoxReadRate(store_.get()); }

@@ -11,6 +11,7 @@
 
 #include "core/runs/added_file.h"
 #include "core/runs/file_properties.h"
+#include "core/runs/folder_listing.h"
 #include "core/runs/main_state.h"
 
 class IAudioFile2;
@@ -28,8 +29,9 @@ class TFileList {
 
   // Adds the files chosen in the file-open dialog.
   void AddFiles();
-  // Adds the audio files of the folder that `chooseFolder` returns (empty: nothing).
-  void AddFolder(const std::function<std::string()>& chooseFolder);
+  // Adds the audio files of the folder that `chooseFolder` returns (empty:
+  // nothing), with `recursive` those of all its subfolders too.
+  void AddFolder(const std::function<std::string()>& chooseFolder, bool recursive = false);
   // Adds files and folders dropped on the list.
   void AddDropped(const QStringList& paths);
   void RemoveSelected();
@@ -40,6 +42,9 @@ class TFileList {
   void FitTitleColumn();
   // The rate VOX sources are read at (the list's, the preview's).
   int32_t VoxReadRate() const;
+  // The row's source folder below the folder it was added with ("" for a
+  // file added on its own).
+  std::string RowSubfolder(int row) const;
 
   // Adding runs in the background: the files are read on worker threads,
   // their rows appear in order as they are ready, and the window answers
@@ -65,8 +70,15 @@ class TFileList {
   std::function<void()> EndAddProgress;
 
  private:
+  // One add: its files and the lines its report starts with.
+  struct Add {
+    std::vector<ListedPath> files;
+    std::vector<std::string> report;
+  };
   bool RefusedWhileBusy() const;
+  void AppendFolder(const std::string& folder, bool recursive, Add& add);
   void AddPaths(std::vector<std::string> paths);
+  void AddPaths(Add add);
   void StartNextAdd();
   void TakeReadFiles();
   void ListFile(const TAddedFile& file);
@@ -80,7 +92,11 @@ class TFileList {
   IAudioFile2& reader_;
   const std::unique_ptr<TSettingsStore>& store_;
   // The adds waiting for the one being read, each with its own report.
-  std::deque<std::vector<std::string>> waiting_;
+  std::deque<Add> waiting_;
+  // The subfolder of each file of the add being read, and how many of its
+  // files have been taken.
+  std::vector<std::string> subfolders_;
+  std::size_t listed_ = 0;
   std::unique_ptr<TParallelReading> reading_;
   std::vector<std::string> unsupported_;  // lines of this add's report
   std::unique_ptr<QTimer> poll_;

@@ -182,15 +182,19 @@ void Tfm_main::AttachWindows(Tfm_about* about, Tfm_dir* dir, Tfm_set* set, Tfm_i
   fmId3_ = id3;
 }
 
-void Tfm_main::AddFolder() {
-  fileList_->AddFolder([this]() -> std::string {
+void Tfm_main::AddFolder() { ChooseAndAddFolder(false); }
+void Tfm_main::AddFolderTree() { ChooseAndAddFolder(true); }
+
+void Tfm_main::ChooseAndAddFolder(bool recursive) {
+  const char* title = recursive ? "添加文件目录（含子文件夹）" : "添加文件目录";
+  fileList_->AddFolder([this, title]() -> std::string {
     if (!fmDir_) return {};
     // Centred over the main window, halves dropped.
     const QRect main = frameGeometry();
     const QRect dlg = fmDir_->frameGeometry();
     fmDir_->move(main.left() + (main.width() - dlg.width()) / 2, main.top() + (main.height() - dlg.height()) / 2);
-    return fmDir_->Execute("添加文件目录");
-  });
+    return fmDir_->Execute(title);
+  }, recursive);
 }
 
 void Tfm_main::AddStartFiles(const QStringList& paths) {
@@ -333,6 +337,10 @@ void Tfm_main::CreatePopupMenus() {
       ->setObjectName(QStringLiteral("AddFile2"));
   pFile_->addAction(MakeMenuIcon(MenuIcon::AddFolder), QStringLiteral("添加文件夹"), this, &Tfm_main::AddFolder)
       ->setObjectName(QStringLiteral("AddFolder2"));
+  pFile_
+      ->addAction(MakeMenuIcon(MenuIcon::AddFolder), QStringLiteral("添加文件夹（含子文件夹）"), this,
+                  &Tfm_main::AddFolderTree)
+      ->setObjectName(QStringLiteral("AddFolderTree"));
 
   pAction_ = new QMenu(this);
   pAction_->setObjectName(QStringLiteral("p_action"));

@@ -53,7 +53,9 @@ class Tfm_main : public QWidget {
   // The file list commands.
   TFileList& FileList() { return *fileList_; }
   void AddFiles() { fileList_->AddFiles(); }
+  // The folder's own audio files; every one below it, subfolders included.
   void AddFolder();
+  void AddFolderTree();
   void RemoveSelected() { fileList_->RemoveSelected(); }
   void ClearList() { fileList_->ClearList(); }
   // The list's context menu entry "清除": asks first; nothing while busy or empty.
@@ -115,6 +117,7 @@ class Tfm_main : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ChooseAndAddFolder(bool recursive);
   // State of the runs, owned here and defined beside the runs' handlers.
   struct Runs;
   struct RunsDeleter {

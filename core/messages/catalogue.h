@@ -51,6 +51,19 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
     {ListMono, " 单声", " mono"},
     {ListStereo, " 立体声", " stereo"},
 
+    {UnreadableFolder, "无法读取文件夹 {0}, 已跳过.", "{0}: this folder cannot be read; skipped."},
+    {StatusSkipped, "已跳过", "skipped"},
+    {UnknownTitle, "未知标题", "Unknown Title"},
+    {UnknownArtist, "未知艺术家", "Unknown Artist"},
+    {UnknownAlbum, "未知专辑", "Unknown Album"},
+    {UnknownYear, "未知年份", "Unknown Year"},
+    {UnknownGenre, "未知流派", "Unknown Genre"},
+    {CannotReplaceOutput, "无法用新的输出替换 {0}, 原文件未改动", "cannot replace {0} with the new output; the old file is unchanged"},
+    {DryRunWrite, "{0} -> {1}", "{0} -> {1}"},
+    {DryRunReplace, "{0} -> {1} (替换较旧的输出)", "{0} -> {1} (replaces an older output)"},
+    {DryRunSkip, "{0}: 已跳过 ({1} 已存在)", "{0}: skipped ({1} exists)"},
+    {DryRunSummary, "将写入 {0} 个文件, 跳过 {1} 个 (未作任何改动)", "would write {0} files and skip {1} (nothing was changed)"},
+
     {NotAFile, "不是文件或不存在", "is not a file or does not exist"},
     {FileEmpty, "文件是空的", "the file is empty"},
     {UnrecognizedFormat, "无法识别的音频格式", "unrecognized audio format"},
@@ -152,6 +165,8 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
     {Id3TagTooLarge, "ID3 标签过大", "ID3 tag too large"},
     {CannotWriteComments, "无法写入注释", "Cannot write comments"},
     {CannotWriteCommentsCause, "无法写入注释: {0}", "Cannot write comments: {0}"},
+    {TagNotValidFile, "{0} 不是有效的 {1} 文件", "{0} is not a valid {1} file"},
+    {TagSaveFailed, "无法把标签写入 {0}：写入后读回的标签不对", "Cannot write tag to {0}: the tags read back differ"},
 }};
 
 constexpr bool InIdOrder() {

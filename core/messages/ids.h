@@ -40,6 +40,20 @@ enum class Id {
   ListMono,
   ListStereo,
 
+  // Whole folders: subfolders, output names from tags, outputs already there.
+  UnreadableFolder,
+  StatusSkipped,
+  UnknownTitle,
+  UnknownArtist,
+  UnknownAlbum,
+  UnknownYear,
+  UnknownGenre,
+  CannotReplaceOutput,
+  DryRunWrite,
+  DryRunReplace,
+  DryRunSkip,
+  DryRunSummary,
+
   // Audio component: reading.
   NotAFile,
   FileEmpty,
@@ -135,6 +149,8 @@ enum class Id {
   Id3TagTooLarge,
   CannotWriteComments,
   CannotWriteCommentsCause,
+  TagNotValidFile,
+  TagSaveFailed,
 
   Count
 };

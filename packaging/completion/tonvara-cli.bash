@@ -26,7 +26,10 @@ _tonvara_cli() {
     --fade-in | --fade-out)
       COMPREPLY=($(compgen -W "$(seq 0 20)" -- "$cur"))
       return ;;
-    --title | --artist | --album | --year | --genre)
+    --title | --artist | --album | --year | --genre | --name)
+      return ;;
+    --existing)
+      COMPREPLY=($(compgen -W "number skip update" -- "$cur"))
       return ;;
   esac
 
@@ -46,9 +49,10 @@ _tonvara_cli() {
     case $command in
       convert)
         COMPREPLY=($(compgen -W "-f --format -o --output --normalize --target --true-peak --album-gain --replaygain --no-replaygain --folder-cover --no-folder-cover --fade-in --fade-out
-          --title --artist --album --year --genre -j --jobs --config --vox-rate --help --" -- "$cur")) ;;
+          --title --artist --album --year --genre -r --recursive --keep-tree --no-keep-tree --name --existing --dry-run
+          -j --jobs --config --vox-rate --help --" -- "$cur")) ;;
       info)
-        COMPREPLY=($(compgen -W "--json --loudness --config --vox-rate --help --" -- "$cur")) ;;
+        COMPREPLY=($(compgen -W "--json --loudness -r --recursive --config --vox-rate --help --" -- "$cur")) ;;
       tags)
         COMPREPLY=($(compgen -W "--json --config --help --" -- "$cur")) ;;
     esac

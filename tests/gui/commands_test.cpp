@@ -123,7 +123,7 @@ TEST_F(CommandsTest, MenusHoldTheirEntriesInOrderWithIcons) {
     }
     return out;
   };
-  EXPECT_EQ(entries(w->p_file()), (std::vector<std::string>{"添加文件", "添加文件夹"}));
+  EXPECT_EQ(entries(w->p_file()), (std::vector<std::string>{"添加文件", "添加文件夹", "添加文件夹（含子文件夹）"}));
   EXPECT_EQ(entries(w->p_action()), (std::vector<std::string>{"规范化", "转换", "-", "播放", "-", "停止"}));
   EXPECT_EQ(entries(w->p_help()), (std::vector<std::string>{"内容", "关于"}));
 }
