@@ -219,10 +219,10 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
   list.ClearList();
   list.AddFolder([&] { return folder.Path().string(); }, true);
   list.WaitUntilAdded();
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"d.mp3", ".hidden.wav", "a.MP3", "c.rm"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"d.mp3", ".hidden.wav", "a.MP3", "c.rm", "e.Flac", "f.m4a"}));
   EXPECT_EQ(list.RowSubfolder(0), "sub");
   EXPECT_EQ(list.RowSubfolder(2), "");
-  EXPECT_EQ(state.FileInfos.size(), 4u);
+  EXPECT_EQ(state.FileInfos.size(), 6u);
 }
 
 TEST_F(FileListTest, RemovingSelectedRowsKeepsTheOtherRecordsInStep) {
