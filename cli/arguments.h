@@ -5,7 +5,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/settings/settings_keys.h"
 
 namespace cli {
 
@@ -33,6 +36,9 @@ struct ConvertOptions {
   std::optional<std::string> title, artist, album, year, genre;
   int jobs = 0;  // files at once; 0 for one per core
   std::string configFile;
+  // Encoder settings given on the command line, in place of the settings
+  // file's: a key of the table and its stored value.
+  std::vector<std::pair<const SettingKey*, int32_t>> encoderKeys;
 };
 
 struct Arguments {
