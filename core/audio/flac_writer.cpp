@@ -32,7 +32,8 @@ class FlacSink : public SampleSink {
         channels_(target.input_channels),
         bits_(s.flac_bits == 24 ? 24 : 16),
         scale_(static_cast<float>(1 << (bits_ - 1))),
-        largest_((1 << (bits_ - 1)) - 1) {
+        lowest_(-scale_),
+        highest_(scale_ - 1.0f) {
     encoder_.reset(FLAC__stream_encoder_new());
     if (!encoder_) Fail(name_, messages::Id::OutOfMemory);
     FLAC__StreamEncoder* e = encoder_.get();
@@ -70,11 +71,13 @@ class FlacSink : public SampleSink {
   }
 
  private:
-  // Rounded to the nearest step; full scale (+1.0) is the largest positive
-  // value, as every converter clips it.
+  // Rounded to the nearest step (halves away from zero); full scale (+1.0)
+  // is the largest positive value, as every converter clips it. Clamped and
+  // rounded in float, then truncated: one instruction instead of a call to
+  // lround for every sample.
   FLAC__int32 ToInteger(float sample) const {
-    const long value = std::lround(sample * scale_);
-    return static_cast<FLAC__int32>(std::clamp<long>(value, -largest_ - 1, largest_));
+    const float value = std::clamp(sample * scale_, lowest_, highest_);
+    return static_cast<FLAC__int32>(value + (value >= 0.0f ? 0.5f : -0.5f));
   }
 
   [[noreturn]] void Refused() const {
@@ -92,7 +95,7 @@ class FlacSink : public SampleSink {
   int channels_;
   int bits_;
   float scale_;
-  long largest_;
+  float lowest_, highest_;
   EncoderPtr encoder_;
   std::vector<FLAC__int32> integers_;
 };

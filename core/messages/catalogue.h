@@ -168,6 +168,7 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
 
     {CannotWriteTags, "“{0}”：无法写入标签（{1}）", "\"{0}\": cannot write the tags ({1})"},
     {CannotRewriteAsfHeader, "无法改写 ASF 文件头", "cannot rewrite the ASF header"},
+    {AsfAttributeInvalid, "ASF 属性 {0} 的类型或长度不合规则", "the type or length of the ASF attribute {0} breaks its rules"},
     {TagCannotOpen, "无法打开 {0}: {1}", "Cannot open {0}: {1}"},
     {TagCannotWriteTo, "无法把标签写入 {0}: {1}", "Cannot write tag to {0}: {1}"},
     {Id3TagTooLarge, "ID3 标签过大", "ID3 tag too large"},

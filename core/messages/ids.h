@@ -150,6 +150,7 @@ enum class Id {
   // Tag library.
   CannotWriteTags,
   CannotRewriteAsfHeader,
+  AsfAttributeInvalid,
   TagCannotOpen,
   TagCannotWriteTo,
   Id3TagTooLarge,

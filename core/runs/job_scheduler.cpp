@@ -106,6 +106,12 @@ JobScheduler::JobScheduler(JobSetup setup, std::vector<JobFile> files, JobObserv
       albumParts_(files_.size()),
       passed_(files_.size()) {}
 
+void JobScheduler::Stop() {
+  stop_ = true;
+  std::lock_guard lock(namingMutex_);
+  namingTurn_.notify_all();
+}
+
 void JobScheduler::Run(int workers, const std::function<void()>& whileWaiting, int intervalMs) {
   const int count = std::clamp(workers, 1, static_cast<int>(std::max<std::size_t>(files_.size(), 1)));
   running_ = count;
@@ -211,15 +217,18 @@ std::optional<std::string> JobScheduler::ChooseOutputPath(std::size_t job, const
                                                           std::string_view prefix, std::string_view caption,
                                                           std::string_view extension) {
   std::unique_lock lock(namingMutex_);
-  namingTurn_.wait(lock, [&] { return turn_ == job; });
+  namingTurn_.wait(lock, [&] { return turn_ == job || stop_; });
   // A name promised to an earlier file is free again if that file fails and
   // taken if it finishes: its end decides, as it would one file at a time.
   const auto reserved = [&](const std::string& p) {
     if (reserved_.count(p) == 0) return false;
-    namingTurn_.wait(lock, [&] { return reserved_.count(p) == 0; });
-    return OnDisk(p);
+    namingTurn_.wait(lock, [&] { return reserved_.count(p) == 0 || stop_; });
+    return stop_ || OnDisk(p);
   };
   auto path = FreeOutputPath(folder, prefix, caption, extension, reserved);
+  // Stopped while it waited: the file ends without a name, before it
+  // wrote anything, as a row the stop kept from starting.
+  if (stop_) path.reset();
   if (path) reserved_.insert(*path);
   lock.unlock();
   PassNaming(job);
