@@ -11,25 +11,12 @@
 #include "tags/taglib_formats/taglib_tags.h"
 #include "tags/toolkit/file_extension.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/number_and_total.h"
 #include "tags/vorbis/ogg_comments.h"
 
 namespace tags {
 
 namespace {
-
-// "3/12" from a number and a total kept apart; the number alone when there
-// is no total or the number already holds one.
-std::string Joined(const std::string& number, const std::string& total) {
-  if (total.empty() || number.empty() || number.find('/') != std::string::npos) return number;
-  return number + "/" + total;
-}
-
-// The number and the total of "3/12".
-std::pair<std::string, std::string> Split(const std::string& joined) {
-  const auto slash = joined.find('/');
-  if (slash == std::string::npos) return {joined, ""};
-  return {joined.substr(0, slash), joined.substr(slash + 1)};
-}
 
 FileTags Mp3Tags(const std::string& path) {
   ID3StructV2 tag = ReadID3Tag(path);
@@ -57,8 +44,8 @@ FileTags OggTags(const std::string& path) {
   t.Record.Year = tag.Date;
   t.Record.Genre = tag.Genre;
   t.Record.Comment = tag.Comment;
-  t.Record.Track = Joined(tag.TrackNumber, tag.TrackTotal);
-  t.Disc = Joined(tag.DiscNumber, tag.DiscTotal);
+  t.Record.Track = JoinedNumber(tag.TrackNumber, tag.TrackTotal);
+  t.Disc = JoinedNumber(tag.DiscNumber, tag.DiscTotal);
   t.AlbumArtist = tag.AlbumArtist;
   t.Composer = tag.Composer;
   t.Picture = std::move(tag.Picture);
@@ -134,8 +121,8 @@ void WriteOgg(const std::string& path, const FileTags& t, const TagFields& extra
   tag.Date = t.Record.Year;
   tag.Genre = t.Record.Genre;
   tag.Comment = t.Record.Comment;
-  std::tie(tag.TrackNumber, tag.TrackTotal) = Split(t.Record.Track);
-  std::tie(tag.DiscNumber, tag.DiscTotal) = Split(t.Disc);
+  std::tie(tag.TrackNumber, tag.TrackTotal) = SplitNumber(t.Record.Track);
+  std::tie(tag.DiscNumber, tag.DiscTotal) = SplitNumber(t.Disc);
   tag.AlbumArtist = t.AlbumArtist;
   tag.Composer = t.Composer;
   tag.Picture = t.Picture;

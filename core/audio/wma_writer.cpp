@@ -10,139 +10,39 @@
 #include <vector>
 
 #include "core/audio/audio_error.h"
-#include "core/audio/ffmpeg_util.h"
-#include "core/audio/sample_sink.h"
+#include "core/audio/ffmpeg_encoded_sink.h"
 #include "core/audio/wma_profiles.h"
 
 namespace tonvara::audio {
 namespace {
 
-struct OutputContextDeleter {
-  void operator()(AVFormatContext* c) const {
-    if (c->pb) avio_closep(&c->pb);
-    avformat_free_context(c);
-  }
-};
-using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
-
 // For encoders that take any frame size.
 constexpr int kDefaultFrameSize = 2048;
 
-class WmaSink : public SampleSink {
+class WmaSink : public FfmpegEncodedSink {
  public:
   WmaSink(const SinkTarget& target, const WmaProfile& profile)
-      : name_(target.name), rate_(profile.rate), channels_(profile.channels) {
-    OpenEncoder(profile);
-    OpenContainer(target.path);
-    const std::vector<float> priming(static_cast<std::size_t>(codec_->initial_padding) * channels_, 0.0f);
-    Write(priming.data(), codec_->initial_padding);
-  }
-
-  int Rate() const override { return rate_; }
-  int Channels() const override { return channels_; }
-
-  void Write(const float* samples, int64_t frames) override {
-    pending_.insert(pending_.end(), samples, samples + frames * channels_);
-    std::size_t frameSamples = static_cast<std::size_t>(frame_size_) * channels_;
-    std::size_t used = 0;
-    while (pending_.size() - used >= frameSamples) {
-      SendFrame(pending_.data() + used, frame_size_);
-      used += frameSamples;
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+      : FfmpegEncodedSink(target.name, profile.rate, profile.channels, messages::Id::WmaEncodingFailed) {
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+    if (!encoder) Fail(target.name, messages::Id::NoWmaEncoder);
+    OpenEncoder(encoder, static_cast<int64_t>(profile.kbps) * 1000, messages::Id::CannotOpenWmaEncoder,
+                kDefaultFrameSize);
+    OpenContainer(target.path, "asf", messages::Id::CannotCreateAsfContainer, messages::Id::CannotWriteAsfHeader);
+    const int priming = Codec().initial_padding;
+    const std::vector<float> silence(static_cast<std::size_t>(priming) * Channels(), 0.0f);
+    Write(silence.data(), priming);
   }
 
   void Finish() override {
-    if (!pending_.empty()) {
-      pending_.resize(static_cast<std::size_t>(frame_size_) * channels_, 0.0f);
-      SendFrame(pending_.data(), frame_size_);
+    const std::size_t frameSamples = static_cast<std::size_t>(FrameSize()) * Channels();
+    if (!Pending().empty()) {
+      Pending().resize(frameSamples, 0.0f);
+      SendFrame(Pending().data(), FrameSize());
     }
-    pending_.assign(static_cast<std::size_t>(frame_size_) * channels_, 0.0f);
-    SendFrame(pending_.data(), frame_size_);
-    pending_.clear();
-    Check(avcodec_send_frame(codec_.get(), nullptr), messages::Id::WmaEncodingFailed);
-    ReceivePackets();
-    Check(av_write_trailer(format_.get()), messages::Id::CannotFinishWmaFile);
-    Check(avio_closep(&format_->pb), messages::Id::CannotFinishOutputFile);
+    Pending().assign(frameSamples, 0.0f);
+    SendFrame(Pending().data(), FrameSize());
+    FinishStream(messages::Id::CannotFinishWmaFile);
   }
-
- private:
-  void Check(int r, messages::Id what) {
-    if (r < 0) Fail(name_, messages::WithCause(what, AvErrorText(r)));
-  }
-
-  void OpenEncoder(const WmaProfile& profile) {
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
-    if (!encoder) Fail(name_, messages::Id::NoWmaEncoder);
-    codec_.reset(avcodec_alloc_context3(encoder));
-    if (!codec_) Fail(name_, messages::Id::OutOfMemory);
-    codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    codec_->sample_rate = rate_;
-    av_channel_layout_default(&codec_->ch_layout, channels_);
-    codec_->bit_rate = static_cast<int64_t>(profile.kbps) * 1000;
-    codec_->time_base = AVRational{1, rate_};
-    codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // ASF keeps the codec setup in its header
-    Check(avcodec_open2(codec_.get(), encoder, nullptr), messages::Id::CannotOpenWmaEncoder);
-    frame_size_ = codec_->frame_size > 0 ? codec_->frame_size : kDefaultFrameSize;
-    frame_.reset(av_frame_alloc());
-    packet_.reset(av_packet_alloc());
-    if (!frame_ || !packet_) Fail(name_, messages::Id::OutOfMemory);
-  }
-
-  void OpenContainer(const std::string& path) {
-    AVFormatContext* raw = nullptr;
-    Check(avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str()), messages::Id::CannotCreateAsfContainer);
-    format_.reset(raw);
-    stream_ = avformat_new_stream(format_.get(), nullptr);
-    if (!stream_) Fail(name_, messages::Id::OutOfMemory);
-    Check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()), messages::Id::CannotCreateAsfContainer);
-    stream_->time_base = codec_->time_base;
-    Check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), messages::Id::CannotCreateOutputFile);
-    Check(avformat_write_header(format_.get(), nullptr), messages::Id::CannotWriteAsfHeader);
-  }
-
-  // One frame of interleaved samples, split into planes, stamped with the
-  // running sample count.
-  void SendFrame(const float* samples, int frames) {
-    frame_->nb_samples = frames;
-    frame_->format = codec_->sample_fmt;
-    frame_->sample_rate = rate_;
-    Check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout), messages::Id::OutOfMemory);
-    Check(av_frame_get_buffer(frame_.get(), 0), messages::Id::OutOfMemory);
-    for (int c = 0; c < channels_; ++c) {
-      float* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
-      for (int f = 0; f < frames; ++f) plane[f] = samples[f * channels_ + c];
-    }
-    frame_->pts = next_pts_;
-    next_pts_ += frames;
-    int r = avcodec_send_frame(codec_.get(), frame_.get());
-    av_frame_unref(frame_.get());
-    Check(r, messages::Id::WmaEncodingFailed);
-    ReceivePackets();
-  }
-
-  void ReceivePackets() {
-    while (true) {
-      int r = avcodec_receive_packet(codec_.get(), packet_.get());
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-      Check(r, messages::Id::WmaEncodingFailed);
-      av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
-      packet_->stream_index = stream_->index;
-      Check(av_interleaved_write_frame(format_.get(), packet_.get()), messages::Id::WriteFailed);
-    }
-  }
-
-  std::string name_;
-  int rate_;
-  int channels_;
-  CodecContextPtr codec_;
-  OutputContextPtr format_;
-  AVStream* stream_ = nullptr;
-  FramePtr frame_;
-  PacketPtr packet_;
-  int frame_size_ = kDefaultFrameSize;
-  int64_t next_pts_ = 0;
-  std::vector<float> pending_;
 };
 
 }  // namespace

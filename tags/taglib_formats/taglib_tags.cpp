@@ -27,6 +27,7 @@
 #include "tags/toolkit/file_extension.h"
 #include "tags/toolkit/file_io.h"
 #include "tags/toolkit/multiple_values.h"
+#include "tags/toolkit/number_and_total.h"
 
 namespace tags::taglib_formats {
 
@@ -144,18 +145,6 @@ std::string First(const TagLib::PropertyMap& map, std::initializer_list<const ch
   return {};
 }
 
-// "3/12" from a number and a total kept apart.
-std::string Joined(const std::string& number, const std::string& total) {
-  if (total.empty() || number.empty() || number.find('/') != std::string::npos) return number;
-  return number + "/" + total;
-}
-
-std::pair<std::string, std::string> Split(const std::string& joined) {
-  const auto slash = joined.find('/');
-  if (slash == std::string::npos) return {joined, ""};
-  return {joined.substr(0, slash), joined.substr(slash + 1)};
-}
-
 TagPicture FromFlacPicture(const TagLib::FLAC::Picture& p) {
   TagPicture picture;
   picture.Data.assign(p.data().data(), p.data().size());
@@ -246,8 +235,8 @@ FileTags TagsOf(const Opened& o) {
   t.Record.Year = First(map, {"DATE", "YEAR"});
   t.Record.Genre = First(map, {"GENRE"});
   t.Record.Comment = First(map, {"COMMENT", "DESCRIPTION"});
-  t.Record.Track = Joined(First(map, {"TRACKNUMBER"}), First(map, {"TRACKTOTAL", "TOTALTRACKS"}));
-  t.Disc = Joined(First(map, {"DISCNUMBER"}), First(map, {"DISCTOTAL", "TOTALDISCS"}));
+  t.Record.Track = JoinedNumber(First(map, {"TRACKNUMBER"}), First(map, {"TRACKTOTAL", "TOTALTRACKS"}));
+  t.Disc = JoinedNumber(First(map, {"DISCNUMBER"}), First(map, {"DISCTOTAL", "TOTALDISCS"}));
   t.AlbumArtist = First(map, {"ALBUMARTIST", "ALBUM ARTIST"});
   t.Composer = First(map, {"COMPOSER"});
   t.Picture = PictureOf(o);
@@ -289,8 +278,8 @@ TagLib::PropertyMap RecordProperties(const FileTags& t, bool separateTotals) {
   Put(map, "ALBUMARTIST", t.AlbumArtist);
   Put(map, "COMPOSER", t.Composer);
   if (separateTotals) {
-    const auto [track, trackTotal] = Split(t.Record.Track);
-    const auto [disc, discTotal] = Split(t.Disc);
+    const auto [track, trackTotal] = SplitNumber(t.Record.Track);
+    const auto [disc, discTotal] = SplitNumber(t.Disc);
     Put(map, "TRACKNUMBER", track);
     Put(map, "TRACKTOTAL", trackTotal);
     Put(map, "DISCNUMBER", disc);

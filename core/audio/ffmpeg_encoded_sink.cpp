@@ -1,0 +1,97 @@
+#include "core/audio/ffmpeg_encoded_sink.h"
+
+#include "core/audio/audio_error.h"
+
+namespace tonvara::audio {
+
+void FfmpegEncodedSink::OutputContextDeleter::operator()(AVFormatContext* c) const {
+  if (c->pb) avio_closep(&c->pb);
+  avformat_free_context(c);
+}
+
+FfmpegEncodedSink::FfmpegEncodedSink(std::string name, int rate, int channels, messages::Id encodingFailed)
+    : name_(std::move(name)), rate_(rate), channels_(channels), encodingFailed_(encodingFailed) {}
+
+void FfmpegEncodedSink::Check(int r, messages::Id what) const {
+  if (r < 0) Fail(name_, messages::WithCause(what, AvErrorText(r)));
+}
+
+void FfmpegEncodedSink::OpenEncoder(const AVCodec* encoder, int64_t bitRate, messages::Id cannotOpen,
+                                    int anyFrameSize) {
+  codec_.reset(avcodec_alloc_context3(encoder));
+  if (!codec_) Fail(name_, messages::Id::OutOfMemory);
+  codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  codec_->sample_rate = rate_;
+  av_channel_layout_default(&codec_->ch_layout, channels_);
+  codec_->bit_rate = bitRate;
+  codec_->time_base = AVRational{1, rate_};
+  codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // both containers keep the decoder setup in their header
+  Check(avcodec_open2(codec_.get(), encoder, nullptr), cannotOpen);
+  frame_size_ = codec_->frame_size > 0 ? codec_->frame_size : anyFrameSize;
+  frame_.reset(av_frame_alloc());
+  packet_.reset(av_packet_alloc());
+  if (!frame_ || !packet_) Fail(name_, messages::Id::OutOfMemory);
+}
+
+void FfmpegEncodedSink::OpenContainer(const std::string& path, const char* muxer, messages::Id cannotCreate,
+                                      messages::Id cannotWriteHeader, AVDictionary** options) {
+  AVFormatContext* raw = nullptr;
+  Check(avformat_alloc_output_context2(&raw, nullptr, muxer, path.c_str()), cannotCreate);
+  format_.reset(raw);
+  stream_ = avformat_new_stream(format_.get(), nullptr);
+  if (!stream_) Fail(name_, messages::Id::OutOfMemory);
+  Check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()), cannotCreate);
+  stream_->time_base = codec_->time_base;
+  Check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), messages::Id::CannotCreateOutputFile);
+  Check(avformat_write_header(format_.get(), options), cannotWriteHeader);
+}
+
+void FfmpegEncodedSink::Write(const float* samples, int64_t frames) {
+  pending_.insert(pending_.end(), samples, samples + frames * channels_);
+  const std::size_t frameSamples = static_cast<std::size_t>(frame_size_) * channels_;
+  std::size_t used = 0;
+  while (pending_.size() - used >= frameSamples) {
+    SendFrame(pending_.data() + used, frame_size_);
+    used += frameSamples;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+void FfmpegEncodedSink::SendFrame(const float* samples, int frames) {
+  frame_->nb_samples = frames;
+  frame_->format = codec_->sample_fmt;
+  frame_->sample_rate = rate_;
+  Check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout), messages::Id::OutOfMemory);
+  Check(av_frame_get_buffer(frame_.get(), 0), messages::Id::OutOfMemory);
+  for (int c = 0; c < channels_; ++c) {
+    float* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
+    for (int f = 0; f < frames; ++f) plane[f] = samples[f * channels_ + c];
+  }
+  frame_->pts = next_pts_;
+  next_pts_ += frames;
+  const int r = avcodec_send_frame(codec_.get(), frame_.get());
+  av_frame_unref(frame_.get());
+  Check(r, encodingFailed_);
+  ReceivePackets();
+}
+
+void FfmpegEncodedSink::ReceivePackets() {
+  while (true) {
+    const int r = avcodec_receive_packet(codec_.get(), packet_.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    Check(r, encodingFailed_);
+    av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
+    packet_->stream_index = stream_->index;
+    Check(av_interleaved_write_frame(format_.get(), packet_.get()), messages::Id::WriteFailed);
+  }
+}
+
+void FfmpegEncodedSink::FinishStream(messages::Id cannotFinish) {
+  pending_.clear();
+  Check(avcodec_send_frame(codec_.get(), nullptr), encodingFailed_);
+  ReceivePackets();
+  Check(av_write_trailer(format_.get()), cannotFinish);
+  Check(avio_closep(&format_->pb), messages::Id::CannotFinishOutputFile);
+}
+
+}  // namespace tonvara::audio
