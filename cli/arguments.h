@@ -32,6 +32,10 @@ struct ConvertOptions {
   std::optional<int32_t> fadeOut;
   std::optional<std::string> title, artist, album, year, genre;
   int jobs = 0;  // files at once; 0 for one per core
+  std::optional<bool> keepTree;         // outputs in the folders of their sources
+  std::optional<std::string> namePattern;  // "{albumartist}/{album}/{track:02} {title}"
+  std::optional<int32_t> existing;      // an ExistingOutputs value
+  bool dryRun = false;                  // prints what would be written, changes nothing
   std::string configFile;
 };
 
