@@ -27,11 +27,18 @@ constexpr const char* StatusNotConverted = "未转换";
 constexpr int PollMilliseconds = 30;
 
 std::vector<dialogs::FileFilter> OpenDialogFilters() {
-  return {{"所有支持的文件", "*.mp3;*.wav;*.wma;*.ogg"},
+  return {{"所有支持的文件", "*.mp3;*.wav;*.wma;*.ogg;*.flac;*.opus;*.oga;*.m4a;*.aac;*.ape;*.wv"},
           {"MP3 文件(*.mp3)", "*.mp3"},
           {"WAV 文件(*.wav)", "*.wav"},
           {"WMA 文件(*.wma)", "*.wma"},
           {"OGG 文件(*.ogg)", "*.ogg"},
+          {"FLAC 文件(*.flac)", "*.flac"},
+          {"Opus 文件(*.opus)", "*.opus"},
+          {"OGA 文件(*.oga)", "*.oga"},
+          {"M4A 文件(*.m4a)", "*.m4a"},
+          {"AAC 文件(*.aac)", "*.aac"},
+          {"APE 文件(*.ape)", "*.ape"},
+          {"WavPack 文件(*.wv)", "*.wv"},
           {"所有文件(*.*)", "*"}};
 }
 

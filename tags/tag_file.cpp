@@ -1,12 +1,16 @@
 #include "tags/tag_file.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
 #include "tags/asf/wm_audio_info.h"
 #include "tags/id3v2/id3_tag.h"
+#include "tags/taglib_formats/taglib_tags.h"
 #include "tags/toolkit/file_extension.h"
+#include "tags/toolkit/file_io.h"
 #include "tags/vorbis/ogg_comments.h"
 
 namespace tags {
@@ -138,31 +142,56 @@ void WriteOgg(const std::string& path, const FileTags& t, const TagFields& extra
   WriteOggComments(path, tag, extra);
 }
 
+// An ".oga" holding Ogg Vorbis: its first page carries the Vorbis
+// identification header. Such a file keeps our own comment code.
+bool IsOggVorbis(const std::string& path) {
+  std::string error;
+  FilePtr f = OpenForReading(path, &error);
+  char head[35] = {};
+  if (!f || std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
+  return std::string_view(head, 4) == "OggS" && std::string_view(head + 28, 7) == "\x01vorbis";
+}
+
+// Which code reads and writes the file's tags.
+enum class Format { None, Id3, Vorbis, Asf, TagLib };
+
+Format FormatOf(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".mp3") return Format::Id3;
+  if (ext == ".ogg") return Format::Vorbis;
+  if (ext == ".wma") return Format::Asf;
+  if (ext == ".oga" && IsOggVorbis(path)) return Format::Vorbis;
+  if (taglib_formats::Handles(ext)) return Format::TagLib;
+  return Format::None;
+}
+
 }  // namespace
 
 bool HasTagFormat(const std::string& path) {
   const std::string ext = LowerExtension(path);
-  return ext == ".mp3" || ext == ".ogg" || ext == ".wma";
+  return ext == ".mp3" || ext == ".ogg" || ext == ".wma" || taglib_formats::Handles(ext);
 }
 
 std::optional<FileTags> ReadTagFile(const std::string& path) {
-  const std::string ext = LowerExtension(path);
   std::optional<FileTags> read;
-  if (ext == ".mp3") read = Mp3Tags(path);
-  if (ext == ".ogg") read = OggTags(path);
-  if (ext == ".wma") read = WmaTags(path);
+  switch (FormatOf(path)) {
+    case Format::Id3: read = Mp3Tags(path); break;
+    case Format::Vorbis: read = OggTags(path); break;
+    case Format::Asf: read = WmaTags(path); break;
+    case Format::TagLib: read = taglib_formats::Read(path); break;
+    case Format::None: break;
+  }
   if (read) read->Track = read->Record.Track;
   return read;
 }
 
 void WriteTagFile(const std::string& path, const FileTags& tags, const TagFields& extra) {
-  const std::string ext = LowerExtension(path);
-  if (ext == ".mp3") {
-    WriteMp3(path, tags, extra);
-  } else if (ext == ".wma") {
-    WriteWma(path, tags, extra);
-  } else if (ext == ".ogg") {
-    WriteOgg(path, tags, extra);
+  switch (FormatOf(path)) {
+    case Format::Id3: WriteMp3(path, tags, extra); break;
+    case Format::Vorbis: WriteOgg(path, tags, extra); break;
+    case Format::Asf: WriteWma(path, tags, extra); break;
+    case Format::TagLib: taglib_formats::Write(path, tags, extra); break;
+    case Format::None: break;
   }
 }
 

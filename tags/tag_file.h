@@ -1,6 +1,8 @@
 // The one entry to the tag formats: reads the tags of a path into the neutral
 // record and writes a record into a path, the format chosen by the path's
-// extension (".mp3" ID3v2, ".ogg" Vorbis comments, ".wma" ASF attributes).
+// extension (".mp3" ID3v2, ".ogg" Vorbis comments, ".wma" ASF attributes;
+// ".flac", ".opus", ".oga", ".m4a", ".ape" and ".wv" through TagLib, an
+// ".oga" holding Ogg Vorbis through our Vorbis comments).
 // The tag step of the list, the tag transfer of the runs and the command
 // line's tag listing all go through here.
 #pragma once
@@ -40,7 +42,9 @@ std::optional<FileTags> ReadTagFile(const std::string& path);
 // no format with tags is left alone. Raises TagError with the cause when
 // the tags cannot be written; the file is then left as it was. The `extra`
 // fields (name and value) follow: TXXX frames in ID3v2, further Vorbis
-// comments, further ASF string attributes.
+// comments, further ASF string attributes, APEv2 items, MP4 freeform atoms
+// "----:com.apple.iTunes:name" (ReplayGain names in lower case); Opus turns
+// REPLAYGAIN_*_GAIN into R128_*_GAIN and leaves the peaks out.
 void WriteTagFile(const std::string& path, const FileTags& tags, const TagFields& extra = {});
 
 // The record's fields alone (no disc, album artist, composer or picture).

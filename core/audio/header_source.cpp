@@ -1,8 +1,9 @@
-// MP3 and WAV files whose headers state their format and exact length are
+// MP3, WAV, FLAC, Ogg Opus and MP4 files whose headers state their format and exact length are
 // opened from those headers alone: listing a folder needs no more, and
 // FFmpeg's own opening (its probing of the first packets) costs far more
 // than the header walk. The decoder is opened when the first samples are
 // wanted, and must find the format the headers gave.
+#include <algorithm>
 #include <utility>
 
 #include "core/audio/audio_error.h"
@@ -44,6 +45,16 @@ class HeaderSource : public SampleSource {
   std::unique_ptr<SampleSource> decoder_;
 };
 
+// A FLAC stream, after an ID3v2 tag or not: never walked as MP3 frames.
+bool IsFlac(const MappedFile& file) {
+  std::size_t at = 0;
+  const uint8_t* d = file.Data();
+  if (file.Has(0, 10) && std::equal(d, d + 3, "ID3"))
+    at = 10 + ((std::size_t{d[6] & 0x7Fu} << 21) | (std::size_t{d[7] & 0x7Fu} << 14) | (std::size_t{d[8] & 0x7Fu} << 7) |
+               (d[9] & 0x7Fu));
+  return file.Has(at, 4) && std::equal(d + at, d + at + 4, "fLaC");
+}
+
 }  // namespace
 
 std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path) {
@@ -52,10 +63,21 @@ std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path) {
   {
     const MappedFile file(path);
     if (!file.Valid()) return nullptr;
-    if ((length = WavStatedLength(file))) {
-      container = "wav";
-    } else if ((length = Mp3StatedLength(file))) {
-      container = "mp3";
+    // Each file is tried only as what its first bytes say it is.
+    const uint8_t* d = file.Data();
+    const bool ogg = file.Has(0, 4) && std::equal(d, d + 4, "OggS");
+    const bool mp4 = file.Has(0, 8) && std::equal(d + 4, d + 8, "ftyp");
+    if ((length = FlacStatedLength(file))) {
+      container = "flac";
+    } else if (ogg || mp4) {
+      if (ogg && (length = OpusStatedLength(file))) container = "ogg";
+      if (mp4 && (length = Mp4StatedLength(file))) container = "mov,mp4,m4a,3gp,3g2,mj2";
+    } else if (!IsFlac(file)) {
+      if ((length = WavStatedLength(file))) {
+        container = "wav";
+      } else if ((length = Mp3StatedLength(file))) {
+        container = "mp3";
+      }
     }
   }
   if (!length || length->rate <= 0 || length->channels <= 0) return nullptr;

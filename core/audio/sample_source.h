@@ -31,7 +31,7 @@ std::unique_ptr<SampleSource> OpenVoxSource(const std::string& path, int rate);
 // Ogg Vorbis through libvorbisfile; nullptr for any other file, and for a
 // chained file whose links differ in rate or channels.
 std::unique_ptr<SampleSource> OpenVorbisSource(const std::string& path);
-// MP3 and WAV files whose headers state their format and exact length:
+// MP3, WAV, FLAC, Ogg Opus and MP4 files whose headers state their format and exact length:
 // known without opening a decoder, which opens (FFmpeg) at the first
 // Decode. nullptr when the headers give no exact answer.
 std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path);

@@ -26,4 +26,17 @@ std::optional<StatedLength> Mp3StatedLength(const MappedFile& file);
 // (no more than the file holds) over the frame size.
 std::optional<StatedLength> WavStatedLength(const MappedFile& file);
 
+// FLAC: STREAMINFO's total sample count, when the last frame header of the
+// file ends there (a cut file, or a count of 0, states nothing).
+std::optional<StatedLength> FlacStatedLength(const MappedFile& file);
+
+// Ogg Opus at 48 kHz: the granule position of the last page, which must end
+// the stream and the file, less the header's pre-skip.
+std::optional<StatedLength> OpusStatedLength(const MappedFile& file);
+
+// MP4 with AAC-LC or ALAC: the sample table's length less the edit list's
+// priming, no longer than the edit. Fragmented files, several edits and
+// SBR/PS streams state nothing.
+std::optional<StatedLength> Mp4StatedLength(const MappedFile& file);
+
 }  // namespace tonvara::audio

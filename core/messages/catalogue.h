@@ -165,6 +165,8 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
     {Id3TagTooLarge, "ID3 标签过大", "ID3 tag too large"},
     {CannotWriteComments, "无法写入注释", "Cannot write comments"},
     {CannotWriteCommentsCause, "无法写入注释: {0}", "Cannot write comments: {0}"},
+    {TagNotValidFile, "{0} 不是有效的 {1} 文件", "{0} is not a valid {1} file"},
+    {TagSaveFailed, "无法把标签写入 {0}：写入后读回的标签不对", "Cannot write tag to {0}: the tags read back differ"},
 }};
 
 constexpr bool InIdOrder() {

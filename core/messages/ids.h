@@ -149,6 +149,8 @@ enum class Id {
   Id3TagTooLarge,
   CannotWriteComments,
   CannotWriteCommentsCause,
+  TagNotValidFile,
+  TagSaveFailed,
 
   Count
 };

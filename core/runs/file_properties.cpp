@@ -86,7 +86,8 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
 }
 
 bool IsListedAudioExtension(const std::string& fileName) {
-  static constexpr const char* Extensions[] = {".mp3", ".wav", ".ogg", ".wma", ".rm", ".vox"};
+  static constexpr const char* Extensions[] = {".mp3", ".wav", ".ogg", ".wma", ".rm", ".vox", ".flac", ".opus", ".oga",
+                                                 ".m4a", ".aac", ".ape", ".wv"};
   const std::string ext = tags::LowerExtension(fileName);
   return std::any_of(std::begin(Extensions), std::end(Extensions), [&](const char* e) { return ext == e; });
 }

@@ -11,6 +11,7 @@
 #include "core/runs/output_names.h"
 #include "core/audio/audio.h"
 #include "core/settings/settings_store.h"
+#include "tags/tag_file.h"
 #include "tags/tag_transfer.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,7 @@ void TFileRun::Run() {
 bool TFileRun::Configure() {
   extension_ = OutputExtension(format_);
   // Only the formats that carry tags are measured for them.
-  replayGain_ = ctx_.state.ReplayGain && (extension_ == ".mp3" || extension_ == ".ogg" || extension_ == ".wma");
+  replayGain_ = ctx_.state.ReplayGain && tags::HasTagFormat(extension_);
   return ConfigureRunOutput(ctx_, format_);
 }
 

@@ -129,6 +129,58 @@ TEST(BadInput, DamagedAndMisnamedFilesAreHandledSafely) {
   }
 }
 
+// The formats read through FFmpeg and their header readers: random bytes,
+// random bytes behind the format's own signature, a file cut in half or to
+// its headers, and a stream with a byte flipped in every kilobyte.
+TEST(BadInput, DamagedFilesOfTheNewFormatsFailOrReadSafely) {
+  TempDir dir;
+  struct Format {
+    const char* ext;
+    const char* ffmpeg;
+    std::string signature;
+  };
+  const std::vector<Format> formats = {
+      {".flac", "-c:a flac", "fLaC"},
+      {".opus", "-c:a libopus", "OggS"},
+      {".oga", "-c:a flac -f ogg", "OggS"},
+      {".m4a", "-c:a aac", std::string("\0\0\0\x18" "ftypM4A ", 12)},
+      {".aac", "-c:a aac -f adts", "\xff\xf1"},
+      {".wv", "-c:a wavpack", "wvpk"},
+      {".ape", nullptr, "MAC "},
+  };
+  unsigned seed = 100;
+  for (const Format& f : formats) {
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"random", RandomBytes(20000, ++seed)},
+        {"signed", f.signature + RandomBytes(20000, ++seed)},
+    };
+    if (f.ffmpeg) {
+      const std::string made = (dir / (std::string("made") + f.ext)).string();
+      ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=duration=1.5 -ac 2 " + std::string(f.ffmpeg) + " " + ShellQuote(made)));
+      const std::string valid = ReadFileBytes(made);
+      fs::remove(made);
+      std::string flipped = valid;
+      for (std::size_t i = 700; i < flipped.size(); i += 1024) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+      cases.push_back({"half", Truncated(valid, 0.5)});
+      cases.push_back({"header", Truncated(valid, 0.02)});
+      cases.push_back({"flipped", flipped});
+    }
+    for (const auto& [name, bytes] : cases) {
+      const std::string path = (dir / (name + f.ext)).string();
+      SCOPED_TRACE(path);
+      WriteFileBytes(path, bytes);
+      // Headers that look whole can still hide damage the decoder meets
+      // later: that is an error naming the file too, as a run reports it.
+      try {
+        ExpectSafeRead(path);
+      } catch (const AudioError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+  }
+}
+
 TEST(BadInput, LyingWavHeaderStillCountsWhatIsThere) {
   TempDir dir;
   std::string path = (dir / "lying.wav").string();

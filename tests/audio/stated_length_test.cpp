@@ -44,6 +44,9 @@ std::optional<tonvara::audio::StatedLength> Stated(const std::string& path) {
   const std::string ext = std::filesystem::path(path).extension().string();
   if (ext == ".mp3") return tonvara::audio::Mp3StatedLength(file);
   if (ext == ".wav") return tonvara::audio::WavStatedLength(file);
+  if (ext == ".flac") return tonvara::audio::FlacStatedLength(file);
+  if (ext == ".opus") return tonvara::audio::OpusStatedLength(file);
+  if (ext == ".m4a") return tonvara::audio::Mp4StatedLength(file);
   return std::nullopt;
 }
 
@@ -223,6 +226,58 @@ TEST(StatedLength, ChainedOggCountsEveryLink) {
   const std::string path = (dir / "chained.ogg").string();
   WriteFileBytes(path, ReadFileBytes(a) + ReadFileBytes(b));
   ExpectReaderAgrees(path, VorbisfileDecodedFrames(a) + VorbisfileDecodedFrames(b));
+}
+
+// FLAC, Opus and MP4 (AAC, ALAC) state their length; hi-res and
+// multichannel sources too. A cut file, ADTS AAC, WavPack and Ogg FLAC state
+// none and are counted by a decode. AAC in MP4 is as long as its source:
+// FFmpeg skips the edit list's priming but decodes the last frame whole, so
+// the reader stops at the edit's end, short of FFmpeg's count.
+TEST(StatedLength, NewFormatsStateTheirLengthWithoutDecoding) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::string ffmpeg;
+    std::uintmax_t cut;
+    bool stated;
+    int64_t sourceFrames;  // the exact length when FFmpeg's decode is longer; 0: FFmpeg's count
+  };
+  const std::vector<Case> cases = {
+      {"s16.flac", Sine(44100, 2, 1.3) + " -c:a flac", 0, true, 0},
+      {"s24_96k_6ch.flac", Sine(96000, 6, 1.0) + " -c:a flac -sample_fmt s32", 0, true, 0},
+      {"s24_192k_8ch.flac", Sine(192000, 8, 0.5) + " -c:a flac -sample_fmt s32", 0, true, 0},
+      {"id3.flac", Sine(44100, 1, 0.7) + " -c:a flac -write_id3v2 1 -metadata title=x", 0, true, 0},
+      {"cut.flac", Sine(44100, 2, 2.0) + " -c:a flac", 40000, false, 0},
+      {"stereo.opus", Sine(44100, 2, 1.3) + " -c:a libopus -b:a 96k", 0, true, 0},
+      {"mono.opus", Sine(16000, 1, 0.35) + " -c:a libopus", 0, true, 0},
+      {"six.opus", Sine(48000, 6, 1.0) + " -c:a libopus -mapping_family 1", 0, true, 0},
+      {"cut.opus", Sine(48000, 2, 3.0) + " -c:a libopus", 20000, false, 0},
+      {"aac.m4a", Sine(44100, 2, 1.3) + " -c:a aac -b:a 128k", 0, true, 57330},
+      {"aac_48k_mono.m4a", Sine(48000, 1, 0.61) + " -c:a aac", 0, true, 29280},
+      {"aac_6ch.m4a", Sine(48000, 6, 1.0) + " -c:a aac", 0, true, 48000},
+      {"alac_24_96k.m4a", Sine(96000, 2, 1.0) + " -c:a alac -sample_fmt s32p", 0, true, 0},
+      {"adts.aac", Sine(44100, 2, 1.0) + " -c:a aac -f adts", 0, false, 0},
+      {"a.wv", Sine(44100, 2, 1.0) + " -c:a wavpack", 0, false, 0},
+      {"flac.oga", Sine(44100, 2, 1.0) + " -c:a flac -f ogg", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    ASSERT_TRUE(RunFfmpeg(c.ffmpeg + " " + ShellQuote(path)));
+    if (c.cut > 0) Truncate(path, c.cut);
+    const int64_t decoded = FfmpegDecodedFrames(path);
+    ASSERT_GT(decoded, 0);
+    const int64_t expected = c.sourceFrames > 0 ? c.sourceFrames : decoded;
+    const auto stated = Stated(path);
+    EXPECT_EQ(stated.has_value(), c.stated);
+    const ProbedAudio probed = ProbeAudio(path);
+    if (stated) {
+      EXPECT_EQ(stated->frames, expected);
+      EXPECT_EQ(stated->rate, probed.sample_rate);
+      EXPECT_EQ(stated->channels, probed.channels);
+    }
+    ExpectReaderAgrees(path, expected);
+  }
 }
 
 }  // namespace

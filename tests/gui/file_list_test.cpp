@@ -150,8 +150,11 @@ TEST_F(FileListTest, AddedFilesShowTheirPropertiesAndUnsupportedOnesAreDropped) 
 
   ASSERT_EQ(boxes.fileRequests.size(), 1u);
   EXPECT_EQ(dialogs::QtFilterString(boxes.fileRequests[0].filters),
-            "所有支持的文件 (*.mp3 *.wav *.wma *.ogg);;MP3 文件(*.mp3) (*.mp3);;WAV 文件(*.wav) (*.wav);;"
-            "WMA 文件(*.wma) (*.wma);;OGG 文件(*.ogg) (*.ogg);;所有文件(*.*) (*)");
+            "所有支持的文件 (*.mp3 *.wav *.wma *.ogg *.flac *.opus *.oga *.m4a *.aac *.ape *.wv);;"
+            "MP3 文件(*.mp3) (*.mp3);;WAV 文件(*.wav) (*.wav);;WMA 文件(*.wma) (*.wma);;OGG 文件(*.ogg) (*.ogg);;"
+            "FLAC 文件(*.flac) (*.flac);;Opus 文件(*.opus) (*.opus);;OGA 文件(*.oga) (*.oga);;"
+            "M4A 文件(*.m4a) (*.m4a);;AAC 文件(*.aac) (*.aac);;APE 文件(*.ape) (*.ape);;"
+            "WavPack 文件(*.wv) (*.wv);;所有文件(*.*) (*)");
 }
 
 TEST_F(FileListTest, AFileWithoutDurationIsUnsupportedAndTheReaderIsReset) {
@@ -190,23 +193,25 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
   WriteFileBytes(folder / "a.MP3", "x");
   WriteFileBytes(folder / "b.txt", "x");
   WriteFileBytes(folder / ".hidden.wav", "x");
+  WriteFileBytes(folder / "e.Flac", "x");
+  WriteFileBytes(folder / "f.m4a", "x");
   fs::create_directory(folder / "sub");
   WriteFileBytes(folder / "sub" / "d.mp3", "x");
   fs::create_directory(folder / "x.mp3");
-  for (const char* name : {"c.rm", "a.MP3", ".hidden.wav", "sub/d.mp3"}) reader.files[(folder / name).string()] = {};
+  for (const char* name : {"c.rm", "a.MP3", ".hidden.wav", "sub/d.mp3", "e.Flac", "f.m4a"}) reader.files[(folder / name).string()] = {};
 
   list.AddFolder([&] { return folder.Path().string(); });
 
   list.WaitUntilAdded();
-  EXPECT_EQ(Captions(), (std::vector<std::string>{".hidden.wav", "a.MP3", "c.rm"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{".hidden.wav", "a.MP3", "c.rm", "e.Flac", "f.m4a"}));
   EXPECT_EQ(Cell(1, Tfm_main::ColPath), (folder / "a.MP3").string());
   EXPECT_EQ(boxes.Texts(Kind::Info), (std::vector<std::string>{"x.mp3 此文件不被支持."}));
-  EXPECT_EQ(state.FileInfos.size(), 3u);
+  EXPECT_EQ(state.FileInfos.size(), 5u);
 
   boxes.boxes.clear();
   list.AddFolder([] { return std::string(); });
   list.WaitUntilAdded();
-  EXPECT_EQ(lv.topLevelItemCount(), 3) << "a cancelled folder dialog adds nothing";
+  EXPECT_EQ(lv.topLevelItemCount(), 5) << "a cancelled folder dialog adds nothing";
   EXPECT_TRUE(boxes.boxes.empty());
 
   // With its subfolders: the subfolder's files first, each row knowing its
@@ -214,10 +219,10 @@ TEST_F(FileListTest, AFolderAddsItsOwnAudioEntriesInNameOrder) {
   list.ClearList();
   list.AddFolder([&] { return folder.Path().string(); }, true);
   list.WaitUntilAdded();
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"d.mp3", ".hidden.wav", "a.MP3", "c.rm"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"d.mp3", ".hidden.wav", "a.MP3", "c.rm", "e.Flac", "f.m4a"}));
   EXPECT_EQ(list.RowSubfolder(0), "sub");
   EXPECT_EQ(list.RowSubfolder(2), "");
-  EXPECT_EQ(state.FileInfos.size(), 4u);
+  EXPECT_EQ(state.FileInfos.size(), 6u);
 }
 
 TEST_F(FileListTest, RemovingSelectedRowsKeepsTheOtherRecordsInStep) {

@@ -1,0 +1,179 @@
+// The tag formats written and read through TagLib (FLAC, Opus,
+// MP4 with AAC and ALAC, WavPack's APEv2): every field, the cover and the
+// ReplayGain fields as each format's players read them, checked by FFmpeg
+// as the independent reader; bad files refused and left as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tags/tag_error.h"
+#include "tags/tag_file.h"
+#include "tags/taglib_formats/taglib_tags.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* extension;
+  std::vector<std::string> encode;  // FFmpeg's output options
+  const char* trackGainKey;         // as ffprobe names the track gain
+};
+
+const Case kCases[] = {
+    {"Flac", ".flac", {"-c:a", "flac"}, "replaygain_track_gain"},
+    {"Opus", ".opus", {"-c:a", "libopus", "-b:a", "64k"}, "r128_track_gain"},
+    {"AacM4a", ".m4a", {"-c:a", "aac", "-b:a", "96k"}, "replaygain_track_gain"},
+    {"AlacM4a", ".m4a", {"-c:a", "alac"}, "replaygain_track_gain"},
+    {"WavPack", ".wv", {"-c:a", "wavpack"}, "replaygain_track_gain"},
+};
+
+// A real 8x8 PNG from FFmpeg, so its own reader accepts the cover.
+std::string CoverPng(const TempDir& dir) {
+  const std::string png = dir / "cover.png";
+  EXPECT_EQ(tagtest::Run("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=8x8",
+                                    "-frames:v", "1", png}),
+            0);
+  return ReadFileBytes(png);
+}
+
+tags::FileTags FullTags(const std::string& cover) {
+  tags::FileTags t;
+  t.Record.Title = "七里香 🎵";
+  t.Record.Artist = "周杰伦";
+  t.Record.Album = "七里香";
+  t.Record.Year = "2004";
+  t.Record.Genre = "流行";
+  t.Record.Comment = "一首好歌";
+  t.Record.Track = "3/10";
+  t.Track = t.Record.Track;
+  t.Disc = "1/2";
+  t.AlbumArtist = "周杰伦";
+  t.Composer = "方文山";
+  t.Picture.Mime = "image/png";
+  t.Picture.Data = cover;
+  return t;
+}
+
+const TagFields kReplayGain = {{"REPLAYGAIN_TRACK_GAIN", "-6.52 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.988547"},
+                               {"REPLAYGAIN_ALBUM_GAIN", "-7.00 dB"}, {"REPLAYGAIN_ALBUM_PEAK", "1.000000"}};
+
+// The first attached picture as FFmpeg copies it out of the file.
+std::string FfmpegCover(const std::string& path) {
+  std::string bytes;
+  tagtest::Run("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-an", "-map", "0:v:0", "-c:v", "copy", "-f",
+                          "image2pipe", "-"},
+               &bytes);
+  return bytes;
+}
+
+class TagLibFormat : public testing::TestWithParam<Case> {};
+
+TEST_P(TagLibFormat, EveryFieldCoverAndGainReadBackByUsAndFfmpeg) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / (std::string("a") + c.extension);
+  tagtest::MakeSine(path, c.encode);
+  const std::string cover = CoverPng(dir);
+  const std::string audioBefore = tagtest::DecodeSamples(path);
+  const tags::FileTags written = FullTags(cover);
+
+  ASSERT_TRUE(tags::HasTagFormat(path));
+  tags::WriteTagFile(path, written, kReplayGain);
+
+  const std::optional<tags::FileTags> read = tags::ReadTagFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Record.Title, written.Record.Title);
+  EXPECT_EQ(read->Record.Artist, written.Record.Artist);
+  EXPECT_EQ(read->Record.Album, written.Record.Album);
+  EXPECT_EQ(read->Record.Year, written.Record.Year);
+  EXPECT_EQ(read->Record.Genre, written.Record.Genre);
+  EXPECT_EQ(read->Record.Comment, written.Record.Comment);
+  EXPECT_EQ(read->Record.Track, "3/10");
+  EXPECT_EQ(read->Disc, "1/2");
+  EXPECT_EQ(read->AlbumArtist, written.AlbumArtist);
+  EXPECT_EQ(read->Composer, written.Composer);
+  EXPECT_EQ(read->Picture.Data, cover);
+  EXPECT_EQ(read->Picture.Mime, "image/png");
+
+  auto probed = tagtest::ProbeTags(path);
+  EXPECT_EQ(probed["title"], written.Record.Title);
+  EXPECT_EQ(probed["artist"], written.Record.Artist);
+  EXPECT_EQ(probed["album"], written.Record.Album);
+  EXPECT_EQ(probed["composer"], written.Composer);
+  EXPECT_FALSE(probed[c.trackGainKey].empty()) << c.trackGainKey;
+  if (std::string(c.extension) == ".opus") {
+    EXPECT_EQ(probed["r128_track_gain"], "-2949");  // (-6.52 - 5) dB in 1/256 dB
+    EXPECT_EQ(probed["r128_album_gain"], "-3072");
+    EXPECT_EQ(probed.count("replaygain_track_gain"), 0u) << "Opus carries R128 gains alone";
+  }
+  EXPECT_EQ(FfmpegCover(path), cover);
+  EXPECT_EQ(tagtest::DecodeSamples(path), audioBefore) << "the audio is untouched";
+}
+
+TEST_P(TagLibFormat, ASecondWriteReplacesTheTagsAndLeavesNoTemporaryFile) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / (std::string("a") + c.extension);
+  tagtest::MakeSine(path, c.encode);
+  tags::WriteTagFile(path, FullTags(CoverPng(dir)), kReplayGain);
+  tags::FileTags second;
+  second.Record.Title = "新标题";
+  tags::WriteTagFile(path, second);
+
+  const auto read = tags::ReadTagFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Record.Title, "新标题");
+  EXPECT_EQ(read->Record.Artist, "");
+  EXPECT_EQ(read->Record.Track, "");
+  EXPECT_TRUE(read->Picture.Empty());
+  EXPECT_EQ(tagtest::ProbeTags(path).count(c.trackGainKey), 0u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 2) << "the file and the cover, no temporary copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TagLibFormat, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagLibFormats, AFileThatIsNotItsFormatIsRefusedAndLeftAsItWas) {
+  TempDir dir;
+  for (const char* ext : {".flac", ".opus", ".oga", ".m4a", ".ape", ".wv"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = dir / (std::string("bad") + ext);
+    const std::string junk = "not audio at all, just some bytes of text\n";
+    WriteFileBytes(path, junk);
+    EXPECT_THROW(tags::ReadTagFile(path), TagError);
+    tags::FileTags t;
+    t.Record.Title = "x";
+    EXPECT_THROW(tags::WriteTagFile(path, t), TagError);
+    EXPECT_EQ(ReadFileBytes(path), junk);
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 6);
+}
+
+TEST(TagLibFormats, AnOgaHoldingVorbisKeepsOurVorbisComments) {
+  TempDir dir;
+  const std::string path = dir / "a.oga";
+  tagtest::MakeSine(path, {"-c:a", "libvorbis", "-f", "ogg"});
+  tags::FileTags t;
+  t.Record.Title = "标题";
+  t.Record.Track = "3/10";
+  tags::WriteTagFile(path, t);
+  auto probed = tagtest::ProbeTags(path);
+  EXPECT_EQ(probed["title"], "标题");
+  EXPECT_EQ(tags::ReadTagFile(path)->Record.Track, "3/10");
+}
+
+TEST(TagLibFormats, R128GainIsTheReplayGainLessFiveDbInQ78) {
+  using tags::taglib_formats::R128GainText;
+  EXPECT_EQ(R128GainText("-6.52 dB"), "-2949");
+  EXPECT_EQ(R128GainText("+5.00 dB"), "0");
+  EXPECT_EQ(R128GainText("200 dB"), "32767");
+  EXPECT_EQ(R128GainText("gain"), "");
+}
+
+}  // namespace
