@@ -84,12 +84,43 @@ std::string NamePattern(const std::string& option, const std::string& text) {
   return text;
 }
 
+// The options of each command that take a value, and what they set.
+using Setter = std::function<void(Arguments&, const std::string& option, const std::string& value)>;
+
 int32_t FormatIndex(const std::string& text) {
   static const std::map<std::string, int32_t> formats = {
-      {"mp3", FormatMp3}, {"wav", FormatWav}, {"wma", FormatWma}, {"ogg", FormatOgg}, {"vox", FormatVox}};
+      {"mp3", FormatMp3},   {"wav", FormatWav},   {"wma", FormatWma}, {"ogg", FormatOgg},
+      {"vox", FormatVox},   {"flac", FormatFlac}, {"opus", FormatOpus}, {"m4a", FormatAac}};
   const auto it = formats.find(Lower(text));
-  if (it == formats.end()) Fail("未知的输出格式: ", "unknown output format: ", "\"" + text + "\" (mp3|wav|wma|ogg|vox)");
+  if (it == formats.end())
+    Fail("未知的输出格式: ", "unknown output format: ", "\"" + text + "\" (mp3|wav|wma|ogg|vox|flac|opus|m4a)");
   return it->second;
+}
+
+// The position of a word in a list of choices, as the key stores it.
+int32_t Choice(const std::string& option, const std::string& text, const std::vector<std::string>& choices) {
+  std::string all;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (Lower(text) == choices[i]) return static_cast<int32_t>(i);
+    all += (all.empty() ? "" : "|") + choices[i];
+  }
+  Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ", "\"" + text + "\" (" + all + ")");
+}
+
+// "source" or a rate of the sample-rate list: 0 keeps the source's rate,
+// 1.. the list's positions.
+int32_t FlacRatePosition(const std::string& option, const std::string& text) {
+  std::vector<std::string> choices = {"source"};
+  for (int32_t rate : lists::SampleRates) choices.push_back(std::to_string(rate));
+  return Choice(option, text, choices);
+}
+
+void SetKey(Arguments& a, const SettingKey& key, int32_t value) { a.convert.encoderKeys.emplace_back(&key, value); }
+Setter IntegerKey(const SettingKey& key) {
+  return [&key](Arguments& a, const std::string& o, const std::string& v) { SetKey(a, key, Integer(o, v, key.min, key.max)); };
+}
+Setter ChoiceKey(const SettingKey& key, std::vector<std::string> choices) {
+  return [&key, choices](Arguments& a, const std::string& o, const std::string& v) { SetKey(a, key, Choice(o, v, choices)); };
 }
 
 Command CommandOf(const std::string& word) {
@@ -98,9 +129,6 @@ Command CommandOf(const std::string& word) {
   if (word == "tags") return Command::Tags;
   Fail("未知的命令: ", "unknown command: ", "\"" + word + "\"");
 }
-
-// The options of each command that take a value, and what they set.
-using Setter = std::function<void(Arguments&, const std::string& option, const std::string& value)>;
 
 const std::map<std::string, Setter>& ValueOptions() {
   static const std::map<std::string, Setter> options = {
@@ -138,6 +166,14 @@ const std::map<std::string, Setter>& ValueOptions() {
            Fail("选项 " + o + " 的值无效: ", "invalid value for " + o + ": ", "\"" + v + "\" (peak|loudness)");
        }},
       {"--vox-rate", [](Arguments& a, const std::string& o, const std::string& v) { a.voxRate = VoxRate(o, v); }},
+      {"--flac-level", IntegerKey(keys::FlacLevel)},
+      {"--flac-bits", ChoiceKey(keys::FlacBits, {"16", "24"})},
+      {"--flac-rate",
+       [](Arguments& a, const std::string& o, const std::string& v) { SetKey(a, keys::FlacFrequency, FlacRatePosition(o, v)); }},
+      {"--opus-bitrate", IntegerKey(keys::OpusBitrate)},
+      {"--opus-mode", ChoiceKey(keys::OpusMode, {"vbr", "cvbr", "cbr"})},
+      {"--opus-application", ChoiceKey(keys::OpusApplication, {"music", "voice"})},
+      {"--aac-bitrate", IntegerKey(keys::AacBitrate)},
   };
   return options;
 }

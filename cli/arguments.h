@@ -5,7 +5,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/settings/settings_keys.h"
 
 namespace cli {
 
@@ -37,6 +40,9 @@ struct ConvertOptions {
   std::optional<int32_t> existing;      // an ExistingOutputs value
   bool dryRun = false;                  // prints what would be written, changes nothing
   std::string configFile;
+  // Encoder settings given on the command line, in place of the settings
+  // file's: a key of the table and its stored value.
+  std::vector<std::pair<const SettingKey*, int32_t>> encoderKeys;
 };
 
 struct Arguments {

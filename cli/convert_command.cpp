@@ -15,6 +15,7 @@
 #include "cli/loudness_survey.h"
 #include "cli/messages.h"
 #include "cli/progress_view.h"
+#include "cli/run_settings.h"
 #include "cli/stop_signals.h"
 #include "core/audio/wma_profiles.h"
 #include "core/settings/settings_store.h"
@@ -144,7 +145,8 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
   JobSetup setup;
   setup.state = MainState(options, store);
   SayWmaEncoding(setup.state, store);
-  setup.settingsFile = store.FileName();
+  const RunSettings runSettings(store, options.encoderKeys);
+  setup.settingsFile = runSettings.File();
   setup.outputDir = options.outputDir;
   setup.voxReadRate = args.voxRate;
   setup.normalize = options.normalize;

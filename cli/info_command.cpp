@@ -46,9 +46,9 @@ QJsonObject JsonOf(const ListedFile& f) {
   return o;
 }
 
+// The list's channel text in the user's language, without its leading blank.
 std::string ChannelsText(int32_t channels) {
-  if (ChineseMessages()) return ChannelText(channels).substr(1);  // without the list's leading blank
-  return channels == 1 ? "mono" : "stereo";
+  return UserText(channels == 1 ? messages::Id::ListMono : messages::Id::ListStereo).substr(1);
 }
 
 std::string Table(const std::vector<ListedFile>& files) {

@@ -213,7 +213,7 @@ void Tfm_main::CreateFormatSelector() {
   scmb_->setObjectName(QStringLiteral("scmb"));
   scmb_->setEditable(false);
   scmb_->addItems({QStringLiteral("MP3"), QStringLiteral("WAV"), QStringLiteral("WMA"), QStringLiteral("OGG"),
-                   QStringLiteral("VOX")});
+                   QStringLiteral("VOX"), QStringLiteral("FLAC"), QStringLiteral("Opus"), QStringLiteral("AAC")});
   scmb_->setCurrentIndex(0);
   scmb_->setGeometry(393, 49, 61, 21);
   connect(scmb_, &QComboBox::currentIndexChanged, this, &Tfm_main::scmbSChange);
@@ -327,7 +327,7 @@ void Tfm_main::StopWork() {
 }
 
 void Tfm_main::scmbSChange(int index) {
-  if (index >= FormatMp3 && index <= FormatVox) state_.OutputFormat = index;
+  if (index >= FormatMp3 && index <= FormatLast) state_.OutputFormat = index;
 }
 
 void Tfm_main::CreatePopupMenus() {

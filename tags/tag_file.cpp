@@ -68,12 +68,12 @@ FileTags OggTags(const std::string& path) {
 FileTags WmaTags(const std::string& path) {
   WMATagData tag = ReadWMATags(path);
   FileTags t;
-  t.Record.Title = WMAFieldText(tag.Title);
-  t.Record.Artist = WMAFieldText(tag.Author);
-  t.Record.Album = WMAFieldText(tag.Album);
-  t.Record.Year = WMAFieldText(tag.Year);
-  t.Record.Genre = WMAFieldText(tag.Genre);
-  t.Record.Comment = WMAFieldText(tag.Description);
+  t.Record.Title = tag.Title;
+  t.Record.Artist = tag.Author;
+  t.Record.Album = tag.Album;
+  t.Record.Year = tag.Year;
+  t.Record.Genre = tag.Genre;
+  t.Record.Comment = tag.Description;
   t.Record.Track = tag.Track == 0 ? std::string() : std::to_string(tag.Track);
   t.Disc = tag.PartOfSet;
   t.AlbumArtist = tag.AlbumArtist;
@@ -111,12 +111,12 @@ std::uint16_t LeadingNumber(const std::string& track) {
 
 void WriteWma(const std::string& path, const FileTags& t, const TagFields& extra) {
   WMATagData tag{};
-  SetWMAField(tag.Title, t.Record.Title);
-  SetWMAField(tag.Author, t.Record.Artist);
-  SetWMAField(tag.Album, t.Record.Album);
-  SetWMAField(tag.Year, t.Record.Year);
-  SetWMAField(tag.Genre, t.Record.Genre);
-  SetWMAField(tag.Description, t.Record.Comment);
+  tag.Title = t.Record.Title;
+  tag.Author = t.Record.Artist;
+  tag.Album = t.Record.Album;
+  tag.Year = t.Record.Year;
+  tag.Genre = t.Record.Genre;
+  tag.Description = t.Record.Comment;
   // WM/TrackNumber is a number: the total has no place beside it.
   tag.Track = LeadingNumber(t.Record.Track);
   tag.PartOfSet = t.Disc;

@@ -117,6 +117,14 @@ class IAudioFile2 {
   virtual void SetOggFormat(int32_t rate, int32_t channels, int32_t bitrate, int32_t minimum,
                             int32_t maximum, int16_t quality) = 0;
   virtual void SetMp3Encoder(IAudioFile2LameEnc* encoder) = 0;
+  // FLAC: rate in Hz (0 keeps the input's), 16 or 24 bits, compression
+  // level 0 (fastest) .. 8 (smallest). Objects that write no FLAC ignore it.
+  virtual void SetFlacFormat(int32_t /*rate*/, int32_t /*bits*/, int32_t /*level*/) {}
+  // Opus: kbit/s 6..510; mode 0 VBR, 1 constrained VBR, 2 CBR; voice picks
+  // the encoder's speech tuning instead of its music tuning.
+  virtual void SetOpusFormat(int32_t /*kbps*/, int32_t /*mode*/, bool /*voice*/) {}
+  // AAC in M4A: kbit/s 32..320.
+  virtual void SetAacFormat(int32_t /*kbps*/) {}
 
   virtual int64_t SampleCount() const = 0;
   virtual int32_t SampleRate() const = 0;

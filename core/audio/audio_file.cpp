@@ -155,6 +155,20 @@ void TAudioFile2::SetOggFormat(int32_t rate, int32_t channels, int32_t bitrate, 
 
 void TAudioFile2::SetMp3Encoder(IAudioFile2LameEnc* encoder) { settings_.lame = encoder; }
 
+void TAudioFile2::SetFlacFormat(int32_t rate, int32_t bits, int32_t level) {
+  settings_.flac_rate = rate;
+  settings_.flac_bits = bits;
+  settings_.flac_level = level;
+}
+
+void TAudioFile2::SetOpusFormat(int32_t kbps, int32_t mode, bool voice) {
+  settings_.opus_kbps = kbps;
+  settings_.opus_mode = mode;
+  settings_.opus_voice = voice;
+}
+
+void TAudioFile2::SetAacFormat(int32_t kbps) { settings_.aac_kbps = kbps; }
+
 void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   CheckCanOpen(name);
   if (input_rate_ <= 0 || input_channels_ <= 0) Fail(name, messages::Id::InputFormatInvalid);
@@ -166,6 +180,9 @@ void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   else if (ext == ".mp3") opener = OpenMp3Sink;
   else if (ext == ".ogg") opener = OpenOggSink;
   else if (ext == ".wma") opener = OpenWmaSink;
+  else if (ext == ".flac") opener = OpenFlacSink;
+  else if (ext == ".opus") opener = OpenOpusSink;
+  else if (ext == ".m4a") opener = OpenAacSink;
   else Fail(name, messages::Id::UnsupportedOutputFormat);
   auto output = std::make_unique<OutputFile>(name);
   SinkTarget target{output->TemporaryPath(), name, input_rate_, input_channels_};

@@ -48,6 +48,9 @@ class TAudioFile2 : public IAudioFile2 {
   void SetOggFormat(int32_t rate, int32_t channels, int32_t bitrate, int32_t minimum, int32_t maximum,
                     int16_t quality) override;
   void SetMp3Encoder(IAudioFile2LameEnc* encoder) override;
+  void SetFlacFormat(int32_t rate, int32_t bits, int32_t level) override;
+  void SetOpusFormat(int32_t kbps, int32_t mode, bool voice) override;
+  void SetAacFormat(int32_t kbps) override;
 
   int64_t SampleCount() const override { return sample_count_; }
   int32_t SampleRate() const override { return rate_; }

@@ -16,7 +16,7 @@ namespace {
 // Without the library's histogram mode, whose 0.1 LU bins would round every
 // figure: the exact mode keeps one number per 100 ms block, about 1 MB an
 // hour, against the hundreds of megabytes of the decoded audio.
-constexpr int Modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK;
+constexpr int Modes = EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK;
 constexpr int64_t FeedFrames = 16384;
 
 double ToDb(double linear) {
@@ -36,9 +36,10 @@ struct LoudnessMeter::State {
   }
 };
 
-LoudnessMeter::LoudnessMeter(int32_t rate, int32_t channels, bool truePeak) : state_(std::make_unique<State>()) {
+LoudnessMeter::LoudnessMeter(int32_t rate, int32_t channels, bool truePeak, bool range)
+    : state_(std::make_unique<State>()) {
   if (rate <= 0 || channels <= 0) throw AudioError(messages::Id::LoudnessFormatInvalid);
-  const int modes = truePeak ? Modes | EBUR128_MODE_TRUE_PEAK : Modes;
+  const int modes = Modes | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0) | (range ? EBUR128_MODE_LRA : 0);
   state_->handle = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate), modes);
   if (!state_->handle) throw AudioError(messages::Id::LoudnessOutOfMemory);
 }

@@ -30,8 +30,9 @@ struct LoudnessFigures {
 class LoudnessMeter {
  public:
   // Without `truePeak` the true peak is not computed (it costs more than
-  // everything else together) and reads as the sample peak.
-  LoudnessMeter(int32_t rate, int32_t channels, bool truePeak = true);
+  // everything else together) and reads as the sample peak; without `range`
+  // the loudness range is not kept (a quarter of the rest) and reads 0.
+  LoudnessMeter(int32_t rate, int32_t channels, bool truePeak = true, bool range = true);
   ~LoudnessMeter();
   LoudnessMeter(LoudnessMeter&&) noexcept;
   LoudnessMeter& operator=(LoudnessMeter&&) noexcept;

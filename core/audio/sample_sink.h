@@ -30,6 +30,10 @@ struct OutputSettings {
   int ogg_rate = 0, ogg_channels = 0, ogg_bitrate = 0, ogg_minimum = 0, ogg_maximum = 0;
   int ogg_quality = 300;
   IAudioFile2LameEnc* lame = nullptr;
+  int flac_rate = 0, flac_bits = 16, flac_level = 5;
+  int opus_kbps = 128, opus_mode = 0;  // 0 VBR, 1 constrained VBR, 2 CBR
+  bool opus_voice = false;
+  int aac_kbps = 192;
 };
 
 // The file is written to `path`; `name` is the output's real name, for
@@ -46,5 +50,8 @@ std::unique_ptr<SampleSink> OpenVoxSink(const SinkTarget& target, const OutputSe
 std::unique_ptr<SampleSink> OpenMp3Sink(const SinkTarget& target, const OutputSettings& settings);
 std::unique_ptr<SampleSink> OpenOggSink(const SinkTarget& target, const OutputSettings& settings);
 std::unique_ptr<SampleSink> OpenWmaSink(const SinkTarget& target, const OutputSettings& settings);
+std::unique_ptr<SampleSink> OpenFlacSink(const SinkTarget& target, const OutputSettings& settings);
+std::unique_ptr<SampleSink> OpenOpusSink(const SinkTarget& target, const OutputSettings& settings);
+std::unique_ptr<SampleSink> OpenAacSink(const SinkTarget& target, const OutputSettings& settings);
 
 }  // namespace tonvara::audio

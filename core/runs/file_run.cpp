@@ -135,6 +135,9 @@ void TFileRun::RunRows() {
     const OutputRequest request = RowRequest(row, source);
     const auto output = ChooseRowOutput(row, request);
     if (!output) {
+      // A parallel run stopped while this row waited for its name.
+      host.ProcessMessages();
+      if (!ctx_.state.Busy) return;
       host.ShowError(messages::Message(messages::Id::NoFreeOutputName,
                                        {source, request.folder, request.prefix + request.name.whole}));
       host.SetRowStatus(row, messages::Id::StatusFailed);
@@ -215,9 +218,10 @@ bool TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
 
     outputMeter_.reset();
-    // ReplayGain's peaks are sample peaks: the true peak would cost more
-    // than the rest of the measuring together.
-    if (replayGain_) outputMeter_.emplace(reader.StreamSampleRate(), reader.StreamChannels(), false);
+    // ReplayGain's peaks are sample peaks, and it has no use for the
+    // loudness range: the true peak would cost more than the rest of the
+    // measuring together, the range a quarter of it.
+    if (replayGain_) outputMeter_.emplace(reader.StreamSampleRate(), reader.StreamChannels(), false, false);
     TransferSamples();
 
     reader.Close();
@@ -225,11 +229,12 @@ bool TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     outputFinished = true;
     const AudioFileinfo record = ctx_.host.RowRecord(row);
     if (outputMeter_) {
-      const ReplayGainValues values = TrackReplayGain(outputMeter_->Figures());
-      TransferTags(source, output, record, &values, ctx_.state.FolderCover);
-      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(source, output, record, std::move(*outputMeter_),
-                                                               ctx_.state.FolderCover);
+      tonvara::audio::LoudnessMeter meter = outputMeter_->Take();
       outputMeter_.reset();
+      const ReplayGainValues values = TrackReplayGain(meter.Figures());
+      TransferTags(source, output, record, &values, ctx_.state.FolderCover);
+      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(source, output, record, std::move(meter),
+                                                               ctx_.state.FolderCover);
     } else {
       TransferTags(source, output, record, nullptr, ctx_.state.FolderCover);
     }

@@ -107,6 +107,12 @@ JobScheduler::JobScheduler(JobSetup setup, std::vector<JobFile> files, JobObserv
       albumParts_(files_.size()),
       passed_(files_.size()) {}
 
+void JobScheduler::Stop() {
+  stop_ = true;
+  std::lock_guard lock(namingMutex_);
+  namingTurn_.notify_all();
+}
+
 void JobScheduler::Run(int workers, const std::function<void()>& whileWaiting, int intervalMs) {
   const int count = std::clamp(workers, 1, static_cast<int>(std::max<std::size_t>(files_.size(), 1)));
   running_ = count;
@@ -215,13 +221,13 @@ JobResult JobScheduler::RunJob(std::size_t job) {
 
 std::optional<OutputChoice> JobScheduler::ChooseOutputPath(std::size_t job, const OutputRequest& request) {
   std::unique_lock lock(namingMutex_);
-  namingTurn_.wait(lock, [&] { return turn_ == job; });
+  namingTurn_.wait(lock, [&] { return turn_ == job || stop_; });
   // A name promised to an earlier file is free again if that file fails and
   // taken if it finishes: its end decides, as it would one file at a time.
   const auto reserved = [&](const std::string& p) {
     if (reserved_.count(p) == 0) return false;
-    namingTurn_.wait(lock, [&] { return reserved_.count(p) == 0; });
-    return OnDisk(p);
+    namingTurn_.wait(lock, [&] { return reserved_.count(p) == 0 || stop_; });
+    return stop_ || OnDisk(p);
   };
   // Skip and update pass over every name an earlier file of the run was given.
   const auto claimed = [&](const std::string& p) { return claimed_.count(p) > 0; };
@@ -230,8 +236,11 @@ std::optional<OutputChoice> JobScheduler::ChooseOutputPath(std::size_t job, cons
     choice = ChooseOutput(request, reserved);
   } else {
     choice = ChooseOutput(request, claimed);
-    if (choice) claimed_.insert(choice->path);
   }
+  // Stopped while it waited: the file ends without a name, before it
+  // wrote anything, as a row the stop kept from starting.
+  if (stop_) choice.reset();
+  if (choice && request.existing != ExistingOutputs::Number) claimed_.insert(choice->path);
   if (choice && !choice->existing) reserved_.insert(choice->path);
   lock.unlock();
   PassNaming(job);

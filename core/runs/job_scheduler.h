@@ -93,9 +93,10 @@ class JobScheduler {
   // done or the run was stopped; `whileWaiting` is called on the calling
   // thread about every `intervalMs` meanwhile.
   void Run(int workers, const std::function<void()>& whileWaiting, int intervalMs);
-  // Safe from any thread: running files end at their next block and no
-  // further file starts.
-  void Stop() { stop_ = true; }
+  // Safe from any thread: running files end at their next block, a file
+  // still waiting for its output name gives up without one, and no further
+  // file starts.
+  void Stop();
   bool Stopped() const { return stop_; }
 
   std::size_t Count() const { return files_.size(); }

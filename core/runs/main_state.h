@@ -8,7 +8,17 @@
 #include "tags/audio_file_info.h"
 
 // Output format index.
-enum OutputFormatIndex : int32_t { FormatMp3 = 0, FormatWav = 1, FormatWma = 2, FormatOgg = 3, FormatVox = 4 };
+enum OutputFormatIndex : int32_t {
+  FormatMp3 = 0,
+  FormatWav = 1,
+  FormatWma = 2,
+  FormatOgg = 3,
+  FormatVox = 4,
+  FormatFlac = 5,
+  FormatOpus = 6,
+  FormatAac = 7,
+  FormatLast = FormatAac
+};
 
 struct TMainState {
   bool Busy = false;              // a conversion or normalization run is in progress

@@ -107,6 +107,24 @@ void ConfigureVox(const TSettingsStore& store, IAudioFile2& writer) {
   writer.SetVoxFormat(SampleRate(store, keys::VoxRate));
 }
 
+constexpr int32_t FlacSampleSizes[] = {16, 24};
+
+// Rate 0 keeps the source's rate; the sample-rate list follows it.
+void ConfigureFlac(const TSettingsStore& store, IAudioFile2& writer) {
+  const int32_t position = store.ReadRunInt(keys::FlacFrequency);
+  const int32_t rate = position == 0 ? 0 : lists::SampleRates.at(static_cast<std::size_t>(position - 1));
+  writer.SetFlacFormat(rate, FlacSampleSizes[store.ReadRunInt(keys::FlacBits)], store.ReadRunInt(keys::FlacLevel));
+}
+
+void ConfigureOpus(const TSettingsStore& store, IAudioFile2& writer) {
+  writer.SetOpusFormat(store.ReadRunInt(keys::OpusBitrate), store.ReadRunInt(keys::OpusMode),
+                       store.ReadRunInt(keys::OpusApplication) == 1);
+}
+
+void ConfigureAac(const TSettingsStore& store, IAudioFile2& writer) {
+  writer.SetAacFormat(store.ReadRunInt(keys::AacBitrate));
+}
+
 }  // namespace
 
 void ConfigureOutputFormat(int32_t format, const TSettingsStore& store, IAudioFile2& writer,
@@ -127,6 +145,15 @@ void ConfigureOutputFormat(int32_t format, const TSettingsStore& store, IAudioFi
     case FormatVox:
       ConfigureVox(store, writer);
       break;
+    case FormatFlac:
+      ConfigureFlac(store, writer);
+      break;
+    case FormatOpus:
+      ConfigureOpus(store, writer);
+      break;
+    case FormatAac:
+      ConfigureAac(store, writer);
+      break;
     default:
       break;
   }
@@ -139,6 +166,9 @@ std::string OutputExtension(int32_t format) {
     case FormatWma: return ".wma";
     case FormatOgg: return ".ogg";
     case FormatVox: return ".vox";
+    case FormatFlac: return ".flac";
+    case FormatOpus: return ".opus";
+    case FormatAac: return ".m4a";
     default: return {};
   }
 }

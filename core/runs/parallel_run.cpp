@@ -73,12 +73,14 @@ class RowEvents : public JobObserver {
 class RowDisplay {
  public:
   RowDisplay(IRunHost& host, const std::vector<JobFile>& files) : host_(host), weights_(files.size()) {
-    // Frames are only known once a row's file is open, so each row counts
-    // with its file's size, a measure of its length among the list's.
+    // Each row counts with its listed length, so the bar shows the frames
+    // done over the frames of all rows; a list where some row has no length
+    // counts every row with its file's size instead.
+    const bool lengths = std::all_of(files.begin(), files.end(), [](const JobFile& f) { return f.record.Duration > 0; });
     for (std::size_t i = 0; i < files.size(); ++i) {
       std::error_code ec;
-      const auto size = std::filesystem::file_size(files[i].path, ec);
-      weights_[i] = ec || size == 0 ? 1 : static_cast<int64_t>(size);
+      const auto size = lengths ? 0 : std::filesystem::file_size(files[i].path, ec);
+      weights_[i] = lengths ? files[i].record.Duration : ec || size == 0 ? 1 : static_cast<int64_t>(size);
       total_ += weights_[i];
     }
   }

@@ -59,7 +59,8 @@ constexpr SettingKey Bool(std::string_view s, std::string_view k, bool def) {
 
 // Main-window settings.
 inline constexpr SettingKey FormatDir{"Format", "Dir", K::Folder};
-inline constexpr SettingKey FormatInt = Int("Format", "int", 0, 0, 4);
+// 0 MP3, 1 WAV, 2 WMA, 3 OGG, 4 VOX, 5 FLAC, 6 Opus, 7 AAC (M4A).
+inline constexpr SettingKey FormatInt = Int("Format", "int", 0, 0, 7);
 inline constexpr SettingKey FadeIn = Bool("Fade", "In", false);
 inline constexpr SettingKey FadeOut = Bool("Fade", "Out", false);
 inline constexpr SettingKey FadeInTime = WithReset(Int("Fade", "Intime", 5, 1, 20), 6);
@@ -137,6 +138,21 @@ inline constexpr SettingKey OggQuality = Int("ogg", "quality", 300, 0, 1000);
 inline constexpr SettingKey OggVbr = Bool("ogg", "oggvbr", false);
 inline constexpr SettingKey OggQualityMode = Bool("ogg", "oggquality", false);
 
+// FLAC: compression level 0..8; bits 0: 16, 1: 24; rate 0 as the source,
+// 1.. the sample-rate list.
+inline constexpr SettingKey FlacLevel = Int("flac", "level", 5, 0, 8);
+inline constexpr SettingKey FlacBits = List("flac", "bits", 0, 2);
+inline constexpr SettingKey FlacFrequency = List("flac", "frequency", 0, SampleRateCount + 1);
+
+// Opus: kbit/s; mode 0 VBR, 1 constrained VBR, 2 CBR; application 0 music,
+// 1 voice.
+inline constexpr SettingKey OpusBitrate = Int("opus", "bitrate", 128, 6, 510);
+inline constexpr SettingKey OpusMode = List("opus", "mode", 0, 3);
+inline constexpr SettingKey OpusApplication = List("opus", "application", 0, 2);
+
+// AAC in M4A: kbit/s.
+inline constexpr SettingKey AacBitrate = Int("aac", "bitrate", 192, 32, 320);
+
 // The main-window settings in the order shutdown writes them.
 inline constexpr std::array<const SettingKey*, 17> MainWindowKeys = {
     &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol,
@@ -144,7 +160,7 @@ inline constexpr std::array<const SettingKey*, 17> MainWindowKeys = {
     &KeepTree, &NamePattern, &ExistingOutputs};
 
 // Every encoder key, section by section in the order the sections are written.
-inline constexpr std::array<const SettingKey*, 41> EncoderKeys = {
+inline constexpr std::array<const SettingKey*, 48> EncoderKeys = {
     &VoxRate, &VoxReadRate,
     &Mp3Bitrate, &Mp3Channel, &Mp3Frequency, &Mp3Quality,
     &VbrMethod, &VbrBitrate, &VbrQuality, &VbrHeader, &VbrEnforceMin,
@@ -154,6 +170,9 @@ inline constexpr std::array<const SettingKey*, 41> EncoderKeys = {
     &WavMode, &WavBits, &WavChannel, &WavFrequency,
     &WmaFormat,
     &OggChannel, &OggFrequency, &OggBitrate, &OggMaxBitrate, &OggMinBitrate, &OggQuality, &OggVbr,
-    &OggQualityMode};
+    &OggQualityMode,
+    &FlacLevel, &FlacBits, &FlacFrequency,
+    &OpusBitrate, &OpusMode, &OpusApplication,
+    &AacBitrate};
 
 }  // namespace keys

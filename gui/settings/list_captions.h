@@ -52,6 +52,13 @@ inline constexpr int WavModeCustom = 2;  // bits, channels and rate from their o
 
 inline constexpr std::array WavBits = {"8 bps"sv, "16 bps"sv};
 
+// FLAC: "as the source" and then the sample-rate list.
+inline constexpr std::array FlacRates = {"与源文件相同"sv, "8000 Hz"sv,  "11025 Hz"sv, "12000 Hz"sv, "16000 Hz"sv,
+                                         "22050 Hz"sv,    "24000 Hz"sv, "32000 Hz"sv, "44100 Hz"sv, "48000 Hz"sv};
+inline constexpr std::array FlacBits = {"16 位"sv, "24 位"sv};
+inline constexpr std::array OpusModes = {"VBR (可变码率)"sv, "受限 VBR"sv, "CBR (恒定码率)"sv};
+inline constexpr std::array OpusApplications = {"音乐"sv, "语音"sv};
+
 // Entries 20 and 22 read the same; they are two distinct positions.
 inline constexpr std::array WmaFormats = {
     "WMA9 48KHz, 192Kbps, 立体声, CBR"sv,  // 0
@@ -118,5 +125,9 @@ static_assert(Presets.size() == keys::Preset.max + 1);
 static_assert(AltPresets.size() == keys::AltPreset.max + 1);
 static_assert(WavModes.size() == keys::WavMode.max + 1);
 static_assert(WavBits.size() == keys::WavBits.max + 1);
+static_assert(FlacRates.size() == keys::FlacFrequency.max + 1 && FlacRates.size() == lists::SampleRates.size() + 1);
+static_assert(FlacBits.size() == keys::FlacBits.max + 1);
+static_assert(OpusModes.size() == keys::OpusMode.max + 1);
+static_assert(OpusApplications.size() == keys::OpusApplication.max + 1);
 
 }  // namespace captions

@@ -39,7 +39,7 @@ class TUpDownEdit : public QSpinBox {
 class Tfm_set : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int NodeCount = 12;
+  static constexpr int NodeCount = 15;
 
   explicit Tfm_set(QWidget* parent = nullptr);
 
@@ -171,6 +171,19 @@ class Tfm_set : public QDialog {
   QComboBox* cb_ogg_maxbit = nullptr;
   TUpDownEdit* ud_ogg_quality = nullptr;
 
+  QGroupBox* gb_flac = nullptr;
+  QComboBox* cb_flac_frequency = nullptr;
+  QComboBox* cb_flac_bits = nullptr;
+  QSpinBox* ud_flac_level = nullptr;
+
+  QGroupBox* gb_opus = nullptr;
+  QSpinBox* ud_opus_bitrate = nullptr;
+  QComboBox* cb_opus_mode = nullptr;
+  QComboBox* cb_opus_application = nullptr;
+
+  QGroupBox* gb_aac = nullptr;
+  QSpinBox* ud_aac_bitrate = nullptr;
+
   QGroupBox* gb_normalize = nullptr;
   TRadioGroup* rb_normode = nullptr;
   QComboBox* cb_nortarget = nullptr;
@@ -207,6 +220,9 @@ class Tfm_set : public QDialog {
   void CreateNamesRows(QGroupBox* frame, QFormLayout* form);
   void CreateWmaPage();
   void CreateOggPage();
+  void CreateFlacPage();
+  void CreateOpusPage();
+  void CreateAacPage();
   void CreateNormalizationPage();
   // The loudness controls take part only in the loudness mode.
   void rb_normodeClick();

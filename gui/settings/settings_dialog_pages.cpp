@@ -1,4 +1,4 @@
-// Construction of the settings dialog: the page tree, the ten pages with
+// Construction of the settings dialog: the page tree, the pages with
 // their controls, the buttons, and the signals that drive the enabling rules.
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +64,9 @@ constexpr std::array<NodeEntry, Tfm_set::NodeCount> Nodes = {{
     {"WAV", -1, "WAV 格式设置"},
     {"WMA/VOX", -1, "WMA/RM 格式设置"},
     {"OGG", -1, "OGG 格式设置"},
+    {"FLAC", -1, "FLAC 格式设置"},
+    {"Opus", -1, "Opus 格式设置"},
+    {"AAC", -1, "AAC (M4A) 格式设置"},
     {"规范化", -1, "规范化与响度设置"},
 }};
 
@@ -232,9 +235,12 @@ void Tfm_set::CreatePages() {
   CreateWavPage();
   CreateWmaPage();
   CreateOggPage();
+  CreateFlacPage();
+  CreateOpusPage();
+  CreateAacPage();
   CreateNormalizationPage();
-  nodePages_ = {gb_cdgeneral, gb_mp3general, gb_mp3general, gb_mp3vbr, gb_filter, gb_expert,
-                gb_presets,   gb_command,    gb_wav,        gb_wma,    gb_ogg,       gb_normalize};
+  nodePages_ = {gb_cdgeneral, gb_mp3general, gb_mp3general, gb_mp3vbr, gb_filter, gb_expert, gb_presets, gb_command,
+                gb_wav,       gb_wma,        gb_ogg,        gb_flac,   gb_opus,   gb_aac,    gb_normalize};
 }
 
 void Tfm_set::CreateButtons() {
@@ -621,6 +627,77 @@ void Tfm_set::CreateOggPage() {
   page->addStretch();
 }
 
+namespace {
+
+// A field of whole kbit/s over its key's range.
+QSpinBox* NewBitrateField(QWidget* parent, const SettingKey& key) {
+  auto* field = new QSpinBox(parent);
+  field->setRange(key.min, key.max);
+  field->setSuffix(QStringLiteral(" kbit/s"));
+  return field;
+}
+
+// A frame of short lines that say what the page's settings do.
+QGroupBox* NotesFrame(QWidget* parent, std::initializer_list<const char*> notes) {
+  QGroupBox* frame = NewFrame("注释:  ", parent);
+  QVBoxLayout* lines = Column(frame, FrameMargin);
+  lines->setSpacing(1);
+  for (const char* note : notes) {
+    lines->addWidget(NewLabel(note, frame));
+  }
+  return frame;
+}
+
+}  // namespace
+
+void Tfm_set::CreateFlacPage() {
+  gb_flac = NewPage();
+  QVBoxLayout* page = Column(gb_flac, PageMargin);
+  QGroupBox* general = NewFrame("常规", gb_flac);
+  QFormLayout* form = Form(general, FrameMargin);
+  cb_flac_frequency = NewList(general, captions::FlacRates);
+  cb_flac_bits = NewList(general, captions::FlacBits);
+  ud_flac_level = new QSpinBox(general);
+  ud_flac_level->setRange(keys::FlacLevel.min, keys::FlacLevel.max);
+  form->addRow(NewLabel("频率: ", general), cb_flac_frequency);
+  form->addRow(NewLabel("采样位数: ", general), cb_flac_bits);
+  form->addRow(NewLabel("压缩级别: ", general), LeftAligned(ud_flac_level));
+  page->addWidget(general);
+  page->addWidget(NotesFrame(gb_flac, {"无损: 解码后与源文件完全相同.", "压缩级别: 0 - 最快, 8 - 文件最小.",
+                                       "24 位保留高解析度源文件的精度."}));
+  page->addStretch();
+}
+
+void Tfm_set::CreateOpusPage() {
+  gb_opus = NewPage();
+  QVBoxLayout* page = Column(gb_opus, PageMargin);
+  QGroupBox* general = NewFrame("常规", gb_opus);
+  QFormLayout* form = Form(general, FrameMargin);
+  ud_opus_bitrate = NewBitrateField(general, keys::OpusBitrate);
+  cb_opus_mode = NewList(general, captions::OpusModes);
+  cb_opus_application = NewList(general, captions::OpusApplications);
+  form->addRow(NewLabel("比特率: ", general), LeftAligned(ud_opus_bitrate));
+  form->addRow(NewLabel("码率模式: ", general), cb_opus_mode);
+  form->addRow(NewLabel("用途: ", general), cb_opus_application);
+  page->addWidget(general);
+  page->addWidget(NotesFrame(gb_opus, {"总以 48000 Hz 编码.", "单声道或立体声.", "音乐: 96 - 160 kbit/s.",
+                                       "语音: 16 - 32 kbit/s."}));
+  page->addStretch();
+}
+
+void Tfm_set::CreateAacPage() {
+  gb_aac = NewPage();
+  QVBoxLayout* page = Column(gb_aac, PageMargin);
+  QGroupBox* general = NewFrame("常规", gb_aac);
+  QFormLayout* form = Form(general, FrameMargin);
+  ud_aac_bitrate = NewBitrateField(general, keys::AacBitrate);
+  form->addRow(NewLabel("比特率: ", general), LeftAligned(ud_aac_bitrate));
+  page->addWidget(general);
+  page->addWidget(NotesFrame(gb_aac, {"写入 .m4a 文件.", "频率与源文件相同, 最高 48000 Hz.",
+                                      "单声道或立体声.", "128 kbit/s - 文件小.", "256 kbit/s - 质量好."}));
+  page->addStretch();
+}
+
 // ---- rules and bindings -----------------------------------------------------
 
 void Tfm_set::ConnectRules() {
@@ -681,6 +758,13 @@ void Tfm_set::BindEncoderKeys() {
       {&keys::OggQuality, ud_ogg_quality},
       {&keys::OggVbr, ck_oggvbr},
       {&keys::OggQualityMode, ck_oggquality},
+      {&keys::FlacLevel, ud_flac_level},
+      {&keys::FlacBits, cb_flac_bits},
+      {&keys::FlacFrequency, cb_flac_frequency},
+      {&keys::OpusBitrate, ud_opus_bitrate},
+      {&keys::OpusMode, cb_opus_mode},
+      {&keys::OpusApplication, cb_opus_application},
+      {&keys::AacBitrate, ud_aac_bitrate},
   };
   if (controls.size() != keys::EncoderKeys.size()) throw std::logic_error("settings dialog: unbound encoder key");
   for (const SettingKey* key : keys::EncoderKeys) encoderBindings_.push_back({key, controls.at(key)});

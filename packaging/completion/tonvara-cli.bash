@@ -4,7 +4,7 @@ _tonvara_cli() {
   local cur prev words cword
   _init_completion -s || return
 
-  local formats="mp3 wav wma ogg vox"
+  local formats="mp3 wav wma ogg vox flac opus m4a"
   local audio='@(mp3|wav|wma|ogg|rm|vox|MP3|WAV|WMA|OGG|RM|VOX)'
 
   case $prev in
@@ -22,6 +22,23 @@ _tonvara_cli() {
       return ;;
     --vox-rate)
       COMPREPLY=($(compgen -W "6000 8000 11025 12000 16000 22050 24000 32000 44100 48000" -- "$cur"))
+      return ;;
+    --flac-level)
+      COMPREPLY=($(compgen -W "$(seq 0 8)" -- "$cur"))
+      return ;;
+    --flac-bits)
+      COMPREPLY=($(compgen -W "16 24" -- "$cur"))
+      return ;;
+    --flac-rate)
+      COMPREPLY=($(compgen -W "source 8000 11025 12000 16000 22050 24000 32000 44100 48000" -- "$cur"))
+      return ;;
+    --opus-mode)
+      COMPREPLY=($(compgen -W "vbr cvbr cbr" -- "$cur"))
+      return ;;
+    --opus-application)
+      COMPREPLY=($(compgen -W "music voice" -- "$cur"))
+      return ;;
+    --opus-bitrate | --aac-bitrate)
       return ;;
     --fade-in | --fade-out)
       COMPREPLY=($(compgen -W "$(seq 0 20)" -- "$cur"))
@@ -50,7 +67,8 @@ _tonvara_cli() {
       convert)
         COMPREPLY=($(compgen -W "-f --format -o --output --normalize --target --true-peak --album-gain --replaygain --no-replaygain --folder-cover --no-folder-cover --fade-in --fade-out
           --title --artist --album --year --genre -r --recursive --keep-tree --no-keep-tree --name --existing --dry-run
-          -j --jobs --config --vox-rate --help --" -- "$cur")) ;;
+          -j --jobs --config --vox-rate
+          --flac-level --flac-bits --flac-rate --opus-bitrate --opus-mode --opus-application --aac-bitrate --help --" -- "$cur")) ;;
       info)
         COMPREPLY=($(compgen -W "--json --loudness -r --recursive --config --vox-rate --help --" -- "$cur")) ;;
       tags)

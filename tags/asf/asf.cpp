@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tags/toolkit/byte_order.h"
+#include "tags/tag_error.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/text_codec.h"
 
 namespace asf {
 namespace {
@@ -266,16 +268,19 @@ class HeaderModel {
     return true;
   }
 
-  const Record* Find(std::u16string_view name) const {
+  // Every value of the name for the whole file (stream 0), the extended
+  // content object's first.
+  std::vector<const Record*> FindAll(std::u16string_view name) const {
+    std::vector<const Record*> found;
     for (const Record& rec : extended_) {
-      if (rec.name == name) return &rec;
+      if (rec.name == name) found.push_back(&rec);
     }
     for (const auto& object : metadata_) {
       for (const Record& rec : object.records) {
-        if (rec.stream == 0 && rec.name == name) return &rec;
+        if (rec.stream == 0 && rec.name == name) found.push_back(&rec);
       }
     }
-    return nullptr;
+    return found;
   }
 
   int ContentIndex(std::u16string_view name) const {
@@ -327,8 +332,18 @@ class HeaderModel {
   // A value too long for the extended content object goes into the
   // Metadata Library object, which is made (with a header extension object
   // when there is none) when the header lacks it.
-  void SetLibrary(std::u16string_view name, std::uint16_t type, std::string value) {
-    Remove(name);
+  // A further value of the name: in the extended content object when it
+  // fits there.
+  void Add(std::u16string_view name, std::uint16_t type, std::string value) {
+    if (value.size() <= 0xFFFF) {
+      extended_.push_back({0, 0, std::u16string(name), type, std::move(value)});
+      hasExtended_ = true;
+    } else {
+      AddToLibrary(name, type, std::move(value));
+    }
+  }
+
+  void AddToLibrary(std::u16string_view name, std::uint16_t type, std::string value) {
     MetadataObject* library = nullptr;
     for (auto& m : metadata_) {
       if (extensionObjects_[m.index].guid == kMetadataLibrary) library = &m;
@@ -488,110 +503,93 @@ class HeaderModel {
 InfoObject::InfoObject() : model_(std::make_unique<HeaderModel>()) {}
 InfoObject::~InfoObject() = default;
 
-std::unique_ptr<InfoObject> InfoObject::Create(const std::string& path, int* status) {
-  auto fail = [&](int s) {
-    if (status) *status = s;
-    return std::unique_ptr<InfoObject>();
-  };
+std::unique_ptr<InfoObject> InfoObject::Create(const std::string& path) {
   tags::FilePtr f = tags::OpenForReading(path, nullptr);
-  if (!f) return fail(kCannotOpen);
+  if (!f) return nullptr;
   const std::int64_t fileLength = tags::FileLength(f.get());
   std::string head(30, '\0');
   if (std::fread(head.data(), 1, head.size(), f.get()) != head.size() || head.compare(0, 16, kHeader) != 0) {
-    return fail(kNotAsf);
+    return nullptr;
   }
   const std::uint64_t headerSize = Little(head, 16, 8);
   // Compared unsigned: a size with its top bit set must not pass as negative.
   if (headerSize < 30 || fileLength < 0 || headerSize > static_cast<std::uint64_t>(fileLength) ||
       headerSize > static_cast<std::uint64_t>(kMaxHeaderSize)) {
-    return fail(kNotAsf);
+    return nullptr;
   }
   std::string header = head;
   header.resize(headerSize);
-  if (std::fread(header.data() + 30, 1, headerSize - 30, f.get()) != headerSize - 30) return fail(kNotAsf);
+  if (std::fread(header.data() + 30, 1, headerSize - 30, f.get()) != headerSize - 30) return nullptr;
 
   std::unique_ptr<InfoObject> info(new InfoObject());
   info->path_ = path;
   info->model_->Parse(header);
-  if (status) *status = kOk;
   return info;
 }
 
-int InfoObject::QueryAttribute(std::u16string_view name, std::uint32_t& type, void* buffer,
-                               std::uint16_t& length) const {
-  std::string value;
+std::vector<Attribute> InfoObject::QueryAll(std::u16string_view name) const {
+  std::vector<Attribute> all;
   const int content = model_->ContentIndex(name);
-  if (content >= 0) {
-    if (!model_->HasContent()) return kNotFound;
-    value = model_->ContentValue(content);
-    type = kTypeString;
-  } else if (const Record* rec = model_->Find(name)) {
-    value = rec->value;
-    type = InterfaceType(rec->type);
+  if (content >= 0 && model_->HasContent() && !NameFromBytes(model_->ContentValue(content)).empty()) {
+    all.push_back({kTypeString, model_->ContentValue(content)});
   } else {
-    return kNotFound;
+    // Some writers put a content description field ("Description") into the
+    // extended content object instead; an empty content field is no value.
+    for (const Record* rec : model_->FindAll(name)) all.push_back({InterfaceType(rec->type), rec->value});
+    if (all.empty() && content >= 0 && model_->HasContent()) all.push_back({kTypeString, model_->ContentValue(content)});
   }
   // Texts are handed out with their terminator.
-  if (type == kTypeString && (value.size() < 2 || value.compare(value.size() - 2, 2, "\0\0", 2) != 0)) {
-    if (value.size() % 2) value.pop_back();
-    value.append(2, '\0');
+  for (Attribute& a : all) {
+    if (a.type != kTypeString || (a.value.size() >= 2 && a.value.ends_with(std::string_view("\0\0", 2)))) continue;
+    if (a.value.size() % 2) a.value.pop_back();
+    a.value.append(2, '\0');
   }
-  if (value.size() > 0xFFFF) return kBufferTooSmall;
-  const std::uint16_t capacity = length;
-  length = static_cast<std::uint16_t>(value.size());
-  if (value.size() > capacity) return kBufferTooSmall;
-  if (!value.empty()) std::memcpy(buffer, value.data(), value.size());
-  return kOk;
+  return all;
 }
 
-int InfoObject::StoreAttribute(std::u16string_view name, std::uint32_t type, const void* value,
-                               std::uint16_t length) {
-  if (name.empty() || (length > 0 && !value)) return kBadArgument;
-  std::string bytes(static_cast<const char*>(value), length);
+std::optional<Attribute> InfoObject::QueryAttribute(std::u16string_view name) const {
+  std::vector<Attribute> all = QueryAll(name);
+  if (all.empty()) return std::nullopt;
+  return std::move(all.front());
+}
+
+void InfoObject::StoreAttribute(std::u16string_view name, std::uint32_t type, std::string value) {
   const auto fileType = FileTypeOf(type);
   constexpr int widths[] = {4, -1, -1, 4, 8, 2, 16};  // by interface type; -1 any
-  if (!fileType || (widths[type] >= 0 && static_cast<int>(length) != widths[type])) return kBadArgument;
-  const int content = model_->ContentIndex(name);
-  if (content >= 0) {
-    if (type != kTypeString) return kBadArgument;
-    model_->SetContent(content, std::move(bytes));
+  const bool content = model_->ContentIndex(name) >= 0;
+  const bool sound = !name.empty() && fileType && (widths[type] < 0 || value.size() == static_cast<std::size_t>(widths[type])) &&
+                     (!content || (type == kTypeString && value.size() <= 0xFFFF)) &&
+                     type != kTypeGuid &&  // the extended content object has no GUID type
+                     value.size() <= 0xFFFFFFFFu &&
+                     (value.size() <= 0xFFFF || type == kTypeString || type == kTypeBinary);
+  if (!sound) throw TagError(messages::Message(messages::Id::AsfAttributeInvalid, {tags::Utf16ToUtf8(name)}));
+  if (content) {
+    model_->SetContent(model_->ContentIndex(name), std::move(value));
+  } else if (value.size() <= 0xFFFF) {
+    model_->SetExtended(name, *fileType, std::move(value));
   } else {
-    if (type == kTypeGuid) return kBadArgument;  // the extended content object has no GUID type
-    model_->SetExtended(name, *fileType, std::move(bytes));
+    model_->Remove(name);
+    model_->AddToLibrary(name, *fileType, std::move(value));
   }
   changed_ = true;
-  return kOk;
 }
 
-int InfoObject::QueryValue(std::u16string_view name, std::uint32_t& type, std::string& value) const {
-  const int content = model_->ContentIndex(name);
-  if (content >= 0) {
-    if (!model_->HasContent()) return kNotFound;
-    value = model_->ContentValue(content);
-    type = kTypeString;
-    return kOk;
-  }
-  const Record* rec = model_->Find(name);
-  if (!rec) return kNotFound;
-  value = rec->value;
-  type = InterfaceType(rec->type);
-  return kOk;
-}
-
-int InfoObject::StoreValue(std::u16string_view name, std::uint32_t type, std::string value) {
-  if (value.size() <= 0xFFFF) {
-    return StoreAttribute(name, type, value.data(), static_cast<std::uint16_t>(value.size()));
-  }
-  const auto fileType = FileTypeOf(type);
-  if (name.empty() || !fileType || model_->ContentIndex(name) >= 0 || value.size() > 0xFFFFFFFFu) return kBadArgument;
-  if (type != kTypeString && type != kTypeBinary) return kBadArgument;
-  model_->SetLibrary(name, *fileType, std::move(value));
+void InfoObject::StoreTexts(std::u16string_view name, const std::vector<std::string>& values) {
+  auto wide = [](const std::string& text) {
+    std::u16string w = tags::Utf8ToUtf16(text);
+    w.push_back(u'\0');
+    return tags::Utf16ToBytes(w, false);
+  };
+  if (values.empty()) return RemoveAttribute(name);
+  if (model_->ContentIndex(name) >= 0 || values.size() == 1) return StoreAttribute(name, kTypeString, wide(values.front()));
+  if (name.empty()) throw TagError(messages::Message(messages::Id::AsfAttributeInvalid, {std::string()}));
+  model_->Remove(name);
+  for (const std::string& value : values) model_->Add(name, kFileString, wide(value));
   changed_ = true;
-  return kOk;
 }
 
-int InfoObject::RemoveAttribute(std::u16string_view name) {
-  if (name.empty()) return kBadArgument;
+void InfoObject::RemoveAttribute(std::u16string_view name) {
+  if (name.empty()) return;
   const int content = model_->ContentIndex(name);
   if (content >= 0) {
     if (model_->HasContent()) model_->SetContent(content, std::string());
@@ -599,22 +597,25 @@ int InfoObject::RemoveAttribute(std::u16string_view name) {
     model_->Remove(name);
   }
   changed_ = true;
-  return kOk;
 }
 
-int InfoObject::FinishInfo() {
-  if (!changed_) return kOk;
+void InfoObject::FinishInfo() {
+  if (!changed_) return;
   changed_ = false;
-  if (!model_->Sound() || !model_->Fits()) return kCannotWrite;
-  tags::FilePtr in = tags::OpenForReading(path_, nullptr);
-  if (!in) return kCannotOpen;
+  auto fail = [this](messages::Message cause) {
+    throw TagError(messages::Message(messages::Id::TagCannotWriteTo, {path_, std::move(cause)}));
+  };
+  if (!model_->Sound() || !model_->Fits()) fail(messages::Id::CannotRewriteAsfHeader);
+  std::string error;
+  tags::FilePtr in = tags::OpenForReading(path_, &error);
+  if (!in) fail(error);
   std::string head(24, '\0');
-  if (std::fread(head.data(), 1, head.size(), in.get()) != head.size() || head.compare(0, 16, kHeader) != 0) {
-    return kNotAsf;
-  }
-  const std::uint64_t oldHeaderSize = Little(head, 16, 8);
   const std::int64_t fileLength = tags::FileLength(in.get());
-  if (fileLength < 0 || oldHeaderSize < 30 || oldHeaderSize > static_cast<std::uint64_t>(fileLength)) return kNotAsf;
+  const bool asf = std::fread(head.data(), 1, head.size(), in.get()) == head.size() && head.compare(0, 16, kHeader) == 0;
+  const std::uint64_t oldHeaderSize = asf ? Little(head, 16, 8) : 0;
+  // The file changed since its header was read.
+  if (!asf || fileLength < 0 || oldHeaderSize < 30 || oldHeaderSize > static_cast<std::uint64_t>(fileLength))
+    fail(messages::Id::CannotRewriteAsfHeader);
 
   std::string header = model_->Serialize();
   const std::size_t sizeField = HeaderModel::FileSizeField(header);
@@ -623,13 +624,12 @@ int InfoObject::FinishInfo() {
   }
 
   tags::ReplacementFile out(path_);
-  if (!out.Open(nullptr)) return kCannotWrite;
+  if (!out.Open(&error)) fail(error);
   if (std::fwrite(header.data(), 1, header.size(), out.Stream()) != header.size() ||
-      fseeko(in.get(), static_cast<off_t>(oldHeaderSize), SEEK_SET) != 0 || !tags::CopyRest(in.get(), out.Stream()) ||
-      !out.Commit(nullptr)) {
-    return kCannotWrite;
+      fseeko(in.get(), static_cast<off_t>(oldHeaderSize), SEEK_SET) != 0 || !tags::CopyRest(in.get(), out.Stream())) {
+    fail(messages::Id::CannotRewriteAsfHeader);
   }
-  return kOk;
+  if (!out.Commit(&error)) fail(error);
 }
 
 }  // namespace asf

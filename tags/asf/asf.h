@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace asf {
 
@@ -21,14 +23,11 @@ enum AttributeType : std::uint32_t {
   kTypeGuid = 6,
 };
 
-enum Status : int {
-  kOk = 0,
-  kNotFound = 1,
-  kBufferTooSmall = 2,
-  kBadArgument = 3,
-  kCannotOpen = 4,
-  kNotAsf = 5,
-  kCannotWrite = 6,
+// One attribute's value, as the attribute interface hands it out: a text
+// is UTF-16LE with its terminator.
+struct Attribute {
+  std::uint32_t type = kTypeString;
+  std::string value;
 };
 
 class HeaderModel;
@@ -39,31 +38,37 @@ class HeaderModel;
 // Library objects of the header extension, stream 0).
 class InfoObject {
  public:
-  // Reads the file's header; null with the status set when the file cannot
-  // be opened or holds no current ASF header.
-  static std::unique_ptr<InfoObject> Create(const std::string& path, int* status);
+  // Reads the file's header; null when the file cannot be opened or holds
+  // no current ASF header.
+  static std::unique_ptr<InfoObject> Create(const std::string& path);
   ~InfoObject();
   InfoObject(const InfoObject&) = delete;
   InfoObject& operator=(const InfoObject&) = delete;
 
-  // Copies the value into buffer. length holds the buffer's size in bytes and
-  // receives the value's size; kBufferTooSmall when it does not fit.
-  int QueryAttribute(std::u16string_view name, std::uint32_t& type, void* buffer, std::uint16_t& length) const;
-  int StoreAttribute(std::u16string_view name, std::uint32_t type, const void* value, std::uint16_t length);
-  // The whole value, of any length (a picture in the Metadata Library
-  // object may pass 64 KiB), as the file holds it.
-  int QueryValue(std::u16string_view name, std::uint32_t& type, std::string& value) const;
-  // Stores a value of any length: in the Extended Content Description
-  // object when it fits there, else in the Metadata Library object (made
-  // when the header has none), replacing every earlier value of the name.
-  int StoreValue(std::u16string_view name, std::uint32_t type, std::string value);
+  // The attribute's whole value, of any length (a picture in the Metadata
+  // Library object may pass 64 KiB); of several values of the name, the
+  // first. Empty when the file has none.
+  std::optional<Attribute> QueryAttribute(std::u16string_view name) const;
+  // Every value of the name in the order the file holds them (two artists
+  // are two values).
+  std::vector<Attribute> QueryAll(std::u16string_view name) const;
+  // Stores a value of any length, replacing every earlier value of the
+  // name: in the Extended Content Description object when it fits there,
+  // else in the Metadata Library object (made when the header has none).
+  // Raises TagError when the type or its length breaks the attribute rules
+  // (a content description field is a text; a number has its width).
+  void StoreAttribute(std::u16string_view name, std::uint32_t type, std::string value);
+  // Stores several texts of one name as separate values, replacing every
+  // earlier value; a content description field keeps the first.
+  void StoreTexts(std::u16string_view name, const std::vector<std::string>& utf16Values);
   // Removes every value of the attribute (a content description field
-  // becomes empty); kOk also when there was none.
-  int RemoveAttribute(std::u16string_view name);
+  // becomes empty).
+  void RemoveAttribute(std::u16string_view name);
   // When attributes were stored, replaces the file atomically with one whose
   // header holds them (header size and object count, and the file size in
-  // the File Properties object, fixed). kOk also when nothing was stored.
-  int FinishInfo();
+  // the File Properties object, fixed). Raises TagError with the cause when
+  // the file cannot be rewritten; it is then left as it was.
+  void FinishInfo();
 
  private:
   InfoObject();

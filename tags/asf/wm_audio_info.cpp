@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "tags/tag_error.h"
 #include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/multiple_values.h"
+#include "tags/toolkit/text_codec.h"
 
 namespace {
 
@@ -28,30 +31,19 @@ std::u16string UntilZero(std::u16string text) {
   return text;
 }
 
-template <std::size_t N>
-void SetFromWide(char (&field)[N], const std::u16string& text) {
-  SetWMAField(field, tags::Utf16ToUtf8(UntilZero(text)));
-}
+std::string FromWide(const std::u16string& text) { return tags::TrimControl(tags::Utf16ToUtf8(UntilZero(text))); }
 
-// A text attribute: only a value of the text type counts.
-template <std::size_t N>
-void QueryText(const asf::InfoObject& info, std::u16string_view name, char (&field)[N]) {
-  std::vector<char> buffer(0xFFFF);
-  std::uint32_t type = 0;
-  std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
-  if (info.QueryAttribute(name, type, buffer.data(), length) != asf::kOk || type != asf::kTypeString) return;
-  SetFromWide(field, tags::Utf16FromBytes(std::string_view(buffer.data(), length), false));
+// A text attribute of any length: only values of the text type count, and
+// several values of the name (two composers) come joined.
+std::string QueryText(const asf::InfoObject& info, std::u16string_view name) {
+  std::string joined;
+  for (const asf::Attribute& a : info.QueryAll(name)) {
+    if (a.type == asf::kTypeString) tags::AppendValue(joined, FromWide(tags::Utf16FromBytes(a.value, false)));
+  }
+  return joined;
 }
 
 std::uint16_t DecimalOrZero(const std::u16string& text);
-
-// A text attribute of any length; empty when there is none of the text type.
-std::string QueryString(const asf::InfoObject& info, std::u16string_view name) {
-  std::uint32_t type = 0;
-  std::string value;
-  if (info.QueryValue(name, type, value) != asf::kOk || type != asf::kTypeString) return {};
-  return tags::TrimControl(tags::Utf16ToUtf8(UntilZero(tags::Utf16FromBytes(value, false))));
-}
 
 // Takes a UTF-16 text up to its terminator off the front of the bytes.
 std::optional<std::string> TakeWide(std::string_view& bytes) {
@@ -68,11 +60,9 @@ std::optional<std::string> TakeWide(std::string_view& bytes) {
 // WM/Picture: picture type, data length, MIME type, description, data.
 // Of several, the front cover or else the first.
 tags::TagPicture QueryPicture(const asf::InfoObject& info) {
-  std::uint32_t type = 0;
-  std::string value;
-  if (info.QueryValue(g_wszWMPicture, type, value) != asf::kOk || type != asf::kTypeBinary || value.size() < 5)
-    return {};
-  std::string_view bytes(value);
+  const auto value = info.QueryAttribute(g_wszWMPicture);
+  if (!value || value->type != asf::kTypeBinary || value->value.size() < 5) return {};
+  std::string_view bytes(value->value);
   tags::TagPicture p;
   p.Type = static_cast<std::uint8_t>(bytes[0]);
   const std::uint64_t size = Little(reinterpret_cast<const unsigned char*>(bytes.data() + 1), 4);
@@ -103,38 +93,34 @@ std::string PictureValue(const tags::TagPicture& p) {
 // A number attribute: a 32-bit number kept in 16 bits, or a decimal text
 // as some taggers store the track number ("3" or "3/12").
 std::uint16_t QueryNumber(const asf::InfoObject& info, std::u16string_view name) {
-  std::vector<char> buffer(0xFFFF);
-  std::uint32_t type = 0;
-  std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
-  if (info.QueryAttribute(name, type, buffer.data(), length) != asf::kOk) return 0;
-  if (type == asf::kTypeDword && length == 4) {
-    return static_cast<std::uint16_t>(Little(reinterpret_cast<const unsigned char*>(buffer.data()), 4));
+  const auto value = info.QueryAttribute(name);
+  if (!value) return 0;
+  if (value->type == asf::kTypeDword && value->value.size() == 4) {
+    return static_cast<std::uint16_t>(Little(reinterpret_cast<const unsigned char*>(value->value.data()), 4));
   }
-  if (type != asf::kTypeString) return 0;
-  std::u16string text = tags::Utf16FromBytes(std::string_view(buffer.data(), length), false);
-  text = text.substr(0, text.find(u'\0'));
+  if (value->type != asf::kTypeString) return 0;
+  std::u16string text = UntilZero(tags::Utf16FromBytes(value->value, false));
   return DecimalOrZero(text.substr(0, text.find(u'/')));
 }
 
 bool ReadWithSdk(const std::string& fileName, WMATagData& local) {
-  std::unique_ptr<asf::InfoObject> info;
-  if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) return false;
+  const std::unique_ptr<asf::InfoObject> info = WMASdkAvailable() ? WMAudioCreateInfo(fileName) : nullptr;
+  if (!info) return false;
   local.Status = -1;
-  QueryText(*info, g_wszWMTitle, local.Title);
-  QueryText(*info, g_wszWMAuthor, local.Author);
-  QueryText(*info, g_wszWMAlbumTitle, local.Album);
-  QueryText(*info, g_wszWMYear, local.Year);
+  local.Title = QueryText(*info, g_wszWMTitle);
+  local.Author = QueryText(*info, g_wszWMAuthor);
+  local.Album = QueryText(*info, g_wszWMAlbumTitle);
+  local.Year = QueryText(*info, g_wszWMYear);
   // FFmpeg stores the year under its own name "date".
-  if (local.Year[0] == '\0') QueryText(*info, u"date", local.Year);
+  if (local.Year.empty()) local.Year = QueryText(*info, u"date");
   local.Track = QueryNumber(*info, g_wszWMTrackNumber);
   if (local.Track == 0) local.Track = QueryNumber(*info, g_wszWMTrack);
-  QueryText(*info, g_wszWMDescription, local.Description);
-  QueryText(*info, g_wszWMGenre, local.Genre);
-  local.AlbumArtist = QueryString(*info, g_wszWMAlbumArtist);
-  local.Composer = QueryString(*info, g_wszWMComposer);
-  local.PartOfSet = QueryString(*info, g_wszWMPartOfSet);
+  local.Description = QueryText(*info, g_wszWMDescription);
+  local.Genre = QueryText(*info, g_wszWMGenre);
+  local.AlbumArtist = QueryText(*info, g_wszWMAlbumArtist);
+  local.Composer = QueryText(*info, g_wszWMComposer);
+  local.PartOfSet = QueryText(*info, g_wszWMPartOfSet);
   local.Picture = QueryPicture(*info);
-  info->FinishInfo();
   return true;
 }
 
@@ -167,18 +153,18 @@ bool ReadLegacyField(std::FILE* f, WMATagData& local) {
   std::u16string value;
   if (!ReadWideChars(f, Little(head + 5, 2), name) || !ReadWideChars(f, Little(head + 7, 2), value)) return false;
   switch (type) {
-    case 1: SetFromWide(local.Author, value); break;
-    case 2: SetFromWide(local.Title, value); break;
-    case 3: SetFromWide(local.LegacyField3, value); break;
-    case 4: SetFromWide(local.Description, value); break;
+    case 1: local.Author = FromWide(value); break;
+    case 2: local.Title = FromWide(value); break;
+    case 3: local.LegacyField3 = FromWide(value); break;
+    case 4: local.Description = FromWide(value); break;
     default:
       if (type < 100) break;
       if (EqualsIgnoringCase(name, g_wszWMTrack)) {
         local.Track = DecimalOrZero(value);
       } else if (EqualsIgnoringCase(name, g_wszWMYear)) {
-        SetFromWide(local.Year, value);
+        local.Year = FromWide(value);
       } else if (EqualsIgnoringCase(name, g_wszWMAlbumTitle)) {
-        SetFromWide(local.Album, value);
+        local.Album = FromWide(value);
       }
   }
   return true;
@@ -244,40 +230,36 @@ WMATagData ReadWMATags(const std::string& fileName) {
 
 void WriteWMATags(const std::string& fileName, WMATagData tag,
                   const std::vector<std::pair<std::string, std::string>>& extra) {
-  static constexpr messages::Id CannotRewrite = messages::Id::CannotRewriteAsfHeader;
-  std::unique_ptr<asf::InfoObject> info;
-  if (!WMASdkAvailable() || WMAudioCreateInfo(fileName, info) != asf::kOk) throw TagError(CannotRewrite);
-  std::vector<std::pair<std::u16string, std::string>> texts = {
-      {std::u16string(g_wszWMAuthor), WMAFieldText(tag.Author)},
-      {std::u16string(g_wszWMTitle), WMAFieldText(tag.Title)},
-      {std::u16string(g_wszWMAlbumTitle), WMAFieldText(tag.Album)},
-      {std::u16string(g_wszWMYear), WMAFieldText(tag.Year)},
-      {std::u16string(g_wszWMDescription), WMAFieldText(tag.Description)},
-      {std::u16string(g_wszWMGenre), WMAFieldText(tag.Genre)},
-      {std::u16string(g_wszWMAlbumArtist), tag.AlbumArtist},
-      {std::u16string(g_wszWMComposer), tag.Composer},
-      {std::u16string(g_wszWMPartOfSet), tag.PartOfSet}};
-  for (const auto& [name, text] : extra)
-    if (tags::IsValidUtf8(name)) texts.emplace_back(tags::Utf8ToUtf16(name), text);
+  const std::unique_ptr<asf::InfoObject> info = WMASdkAvailable() ? WMAudioCreateInfo(fileName) : nullptr;
+  if (!info) throw TagError(messages::Message(messages::Id::TagCannotWriteTo, {fileName, messages::Id::CannotRewriteAsfHeader}));
+  // Fields that hold several values (two composers) get them one by one;
+  // the content description's Author holds one text, so its artists stay
+  // joined there.
+  const std::pair<std::u16string_view, const std::string*> texts[] = {
+      {g_wszWMAuthor, &tag.Author},           {g_wszWMTitle, &tag.Title},
+      {g_wszWMAlbumTitle, &tag.Album},        {g_wszWMYear, &tag.Year},
+      {g_wszWMDescription, &tag.Description}, {g_wszWMGenre, &tag.Genre},
+      {g_wszWMAlbumArtist, &tag.AlbumArtist}, {g_wszWMComposer, &tag.Composer},
+      {g_wszWMPartOfSet, &tag.PartOfSet}};
   for (const auto& [name, text] : texts) {
-    if (!tags::IsValidUtf8(text)) continue;  // a text that cannot be converted is not stored
-    if (text.empty()) {
-      info->RemoveAttribute(name);  // an empty field leaves no attribute behind, not even an old one
-      continue;
-    }
-    std::u16string wide = tags::Utf8ToUtf16(text);
-    wide.push_back(u'\0');
-    info->StoreValue(name, asf::kTypeString, tags::Utf16ToBytes(wide, false));
+    if (!tags::IsValidUtf8(*text)) continue;  // a text that cannot be converted is not stored
+    const bool several = name == g_wszWMGenre || name == g_wszWMAlbumArtist || name == g_wszWMComposer;
+    // An empty field leaves no attribute behind, not even an old one.
+    info->StoreTexts(name, several ? tags::SplitValues(*text) : text->empty() ? std::vector<std::string>{}
+                                                                               : std::vector<std::string>{*text});
+  }
+  for (const auto& [name, text] : extra) {
+    if (tags::IsValidUtf8(name) && tags::IsValidUtf8(text) && !name.empty())
+      info->StoreTexts(tags::Utf8ToUtf16(name), text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text});
   }
   // No track number is no attribute, not "track 0"; one the file had goes.
   info->RemoveAttribute(g_wszWMTrackNumber);
   info->RemoveAttribute(g_wszWMTrack);
   if (tag.Track != 0) {
-    const unsigned char track[4] = {static_cast<unsigned char>(tag.Track & 0xFF),
-                                    static_cast<unsigned char>(tag.Track >> 8), 0, 0};
-    info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, track, sizeof track);
+    const char track[4] = {static_cast<char>(tag.Track & 0xFF), static_cast<char>(tag.Track >> 8), 0, 0};
+    info->StoreAttribute(g_wszWMTrackNumber, asf::kTypeDword, std::string(track, sizeof track));
   }
   info->RemoveAttribute(g_wszWMPicture);
-  if (!tag.Picture.Empty()) info->StoreValue(g_wszWMPicture, asf::kTypeBinary, PictureValue(tag.Picture));
-  if (info->FinishInfo() != asf::kOk) throw TagError(CannotRewrite);
+  if (!tag.Picture.Empty()) info->StoreAttribute(g_wszWMPicture, asf::kTypeBinary, PictureValue(tag.Picture));
+  info->FinishInfo();
 }

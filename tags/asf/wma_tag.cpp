@@ -2,8 +2,6 @@
 
 bool WMASdkAvailable() { return true; }
 
-int WMAudioCreateInfo(const std::string& fileName, std::unique_ptr<asf::InfoObject>& info) {
-  int status = asf::kOk;
-  info = asf::InfoObject::Create(fileName, &status);
-  return info ? asf::kOk : status;
+std::unique_ptr<asf::InfoObject> WMAudioCreateInfo(const std::string& fileName) {
+  return asf::InfoObject::Create(fileName);
 }

@@ -2,49 +2,32 @@
 // the attribute layer that creates an info object for a file.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "tags/asf/asf.h"
 #include "tags/toolkit/picture.h"
-#include "tags/toolkit/text_codec.h"
 
-// The record exchanged with callers: fixed-size UTF-8 fields, zero-terminated
-// when shorter than their width.
+// The record exchanged with callers. Texts are UTF-8 of any length: the
+// attributes are UTF-16 texts without a limit of their own, so nothing is
+// cut to fit the record.
 struct WMATagData {
-  std::int32_t Status;  // -1 when tags were read, 0 otherwise
-  char Year[128];
-  std::uint16_t Track;
-  char Author[128];
-  char Title[128];
-  char Album[128];
-  char Description[255];
-  char LegacyField3[128];
-  char Genre[32];
-  // Fields of any length, UTF-8, and the front cover (WM/Picture).
+  std::int32_t Status = 0;  // -1 when tags were read, 0 otherwise
+  std::string Year{};
+  std::uint16_t Track = 0;
+  std::string Author{};
+  std::string Title{};
+  std::string Album{};
+  std::string Description{};
+  std::string LegacyField3{};
+  std::string Genre{};
   std::string AlbumArtist{};
   std::string Composer{};
   std::string PartOfSet{};  // the disc: "1" or "1/2"
   tags::TagPicture Picture{};
 };
-
-// The text of a field: its bytes up to the terminator or its width.
-template <std::size_t N>
-std::string WMAFieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-// Puts a text into a field, cut at a character boundary to fit its width.
-template <std::size_t N>
-void SetWMAField(char (&field)[N], std::string_view text) {
-  const std::string fitted = tags::CutUtf8(text, N);
-  std::memset(field, 0, N);
-  std::memcpy(field, fitted.data(), fitted.size());
-}
 
 inline constexpr std::u16string_view g_wszWMTitle = u"Title";
 inline constexpr std::u16string_view g_wszWMAuthor = u"Author";
@@ -62,5 +45,6 @@ inline constexpr std::u16string_view g_wszWMPicture = u"WM/Picture";
 // The attribute layer is part of the program, so it is always there.
 bool WMASdkAvailable();
 
-// Creates the info object for a file: 0 on success.
-int WMAudioCreateInfo(const std::string& fileName, std::unique_ptr<asf::InfoObject>& info);
+// Creates the info object for a file; null when the file cannot be opened
+// or holds no current ASF header.
+std::unique_ptr<asf::InfoObject> WMAudioCreateInfo(const std::string& fileName);

@@ -18,6 +18,7 @@
 #include "tags/id3v2/id3v1_genres.h"
 #include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/multiple_values.h"
 #include "tags/toolkit/text_codec.h"
 #include "tags/toolkit/text_encoding.h"
 
@@ -29,8 +30,7 @@ constexpr std::size_t kTitle = 0, kArtist = 1, kAlbum = 2, kTrack = 3, kYear = 4
 constexpr std::size_t kFieldCount = 10;
 // A decompressed frame larger than this is not text; it is skipped.
 constexpr uLongf kMaxInflated = 16u << 20;
-// Values of one field are shown joined by this.
-constexpr std::string_view kValueSeparator = "; ";
+using tags::kValueSeparator;
 
 // A text as a frame holds it: decoded when the frame names its encoding,
 // the raw bytes when it is 8-bit text of unknown encoding.

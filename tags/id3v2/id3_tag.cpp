@@ -1,10 +1,12 @@
 #include "tags/id3v2/id3_tag.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "tags/toolkit/byte_order.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/multiple_values.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/text_codec.h"
 
@@ -24,23 +26,26 @@ bool ReadExactly(std::FILE* f, std::int64_t offset, void* buffer, std::size_t si
   return fseeko(f, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, f) == size;
 }
 
-// Bytes of a text in a frame: the encoding byte, then ISO-8859-1 bytes for
-// ASCII text and UTF-16 with byte-order mark for any other.
-std::string EncodedText(const std::string& text, bool isComment) {
-  const bool ascii = tags::IsAscii(text);
+// Bytes of a text frame: the encoding byte, then ISO-8859-1 bytes when all
+// is ASCII and UTF-16 with byte-order mark otherwise. Several values (two
+// artists) stand one after another, each ended by a terminator but the
+// last, as readers of several values expect them.
+std::string EncodedText(const std::vector<std::string>& values, bool isComment) {
+  const bool ascii = std::all_of(values.begin(), values.end(), [](const std::string& v) { return tags::IsAscii(v); });
   std::string data(1, ascii ? '\0' : '\1');
   if (isComment) {
     data += "eng";
     data += ascii ? std::string(1, '\0') : std::string("\xFF\xFE\0\0", 4);
   }
-  if (ascii) {
-    data += text;
-  } else {
-    data += "\xFF\xFE";
-    data += tags::Utf16ToBytes(tags::Utf8ToUtf16(text), false);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) data += ascii ? std::string(1, '\0') : std::string(2, '\0');
+    data += ascii ? values[i] : "\xFF\xFE" + tags::Utf16ToBytes(tags::Utf8ToUtf16(values[i]), false);
   }
   return data;
 }
+
+// Frames whose joined values go back one by one.
+bool HoldsSeveral(std::string_view id) { return id == "TPE1" || id == "TPE2" || id == "TCOM" || id == "TCON"; }
 
 // A TXXX frame's data: the encoding byte, the description with its
 // terminator, then the value, both in the one encoding.
@@ -99,7 +104,10 @@ std::string BuildID3Tag(const ID3StructV2& tag, const ID3UserTexts& userTexts) {
   };
   for (std::size_t i = 0; i < ID3FrameIds.size(); ++i) {
     const std::string& text = tag.*ID3FrameIds[i].field;
-    if (i < kAlwaysWritten || !text.empty()) appendFrame(ID3FrameIds[i].id, EncodedText(text, i == kCommentIndex));
+    if (i >= kAlwaysWritten && text.empty()) continue;
+    const bool several = HoldsSeveral(ID3FrameIds[i].id) && !text.empty();
+    appendFrame(ID3FrameIds[i].id,
+                EncodedText(several ? tags::SplitValues(text) : std::vector<std::string>{text}, i == kCommentIndex));
   }
   if (!tag.Picture.Empty()) appendFrame("APIC", PictureData(tag.Picture));
   for (const auto& [description, value] : userTexts) appendFrame("TXXX", UserTextData(description, value));

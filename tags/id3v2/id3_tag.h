@@ -28,9 +28,6 @@ struct ID3StructV2 {
 // User-defined text frames (TXXX): description and value, UTF-8.
 using ID3UserTexts = std::vector<std::pair<std::string, std::string>>;
 
-// Where ReadID3Tag leaves its result; callers read and may change it.
-extern ID3StructV2 ID3Tag;
-
 struct ID3FrameId {
   const char* id;
   std::string ID3StructV2::*field;

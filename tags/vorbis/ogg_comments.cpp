@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/multiple_values.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/text_codec.h"
 
@@ -39,23 +40,6 @@ void TakePicture(OGGTag& tag, const std::string& base64) {
 }
 
 constexpr std::size_t kCommentIndex = 3;
-
-// The same name may stand several times (two artists); no value is lost,
-// they are shown joined.
-void AppendValue(std::string& all, const std::string& value) {
-  if (!all.empty()) all += "; ";
-  all += value;
-}
-
-std::vector<std::string> SplitValues(const std::string& joined) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = joined.find("; ", start)) != std::string::npos; start = at + 2) {
-    if (at > start) parts.push_back(joined.substr(start, at - start));
-  }
-  if (start < joined.size()) parts.push_back(joined.substr(start));
-  return parts;
-}
 
 // Vorbis comment field names are bytes 0x20..0x7D other than "=".
 bool IsFieldName(std::string_view name) {
@@ -148,10 +132,10 @@ OGGTag ReadOggComments(const std::string& fileName) {
     }
     const std::string value = tags::TrimControl(c.Value);
     // Some programs keep the comment under DESCRIPTION.
-    if (name == "description" && !value.empty()) AppendValue(description, value);
+    if (name == "description" && !value.empty()) tags::AppendValue(description, value);
     for (std::size_t i = 0; i < OggFieldNames.size(); ++i) {
       if (name == OggFieldNames[i] && !value.empty()) {
-        AppendValue(values[i], value);
+        tags::AppendValue(values[i], value);
         break;
       }
     }
@@ -177,7 +161,7 @@ void WriteOggComments(const std::string& fileName, OGGTag tag, const OggExtraCom
     // Joined artists and genres go back as one comment each.
     const bool several = value == &tag.Artist || value == &tag.Genre || value == &tag.AlbumArtist ||
                          value == &tag.Composer;
-    for (const std::string& part : several ? SplitValues(*value) : std::vector<std::string>{*value}) {
+    for (const std::string& part : several ? tags::SplitValues(*value) : std::vector<std::string>{*value}) {
       AddComment(name + part, state.get());
     }
   }

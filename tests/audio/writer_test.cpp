@@ -163,7 +163,7 @@ TEST(OutputFile, BadNamesAreRefusedClearly) {
   writer.SetEnabled(true);
   writer.SetInputFormat(44100, 2);
   EXPECT_THROW(writer.OpenWrite((dir / "missing" / "x.wav").string(), 0), AudioError);
-  EXPECT_THROW(writer.OpenWrite((dir / "x.flac").string(), 0), AudioError);
+  EXPECT_THROW(writer.OpenWrite((dir / "x.aiff").string(), 0), AudioError);
   writer.SetWavFormat(44100, 2, 12);
   try {
     writer.OpenWrite((dir / "x.wav").string(), 0);

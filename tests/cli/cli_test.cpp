@@ -103,7 +103,13 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAOneLineHint) {
       {"decode", wav},
       {"convert"},
       {"convert", "--bogus", wav},
-      {"convert", "-f", "flac", wav},
+      {"convert", "-f", "aac", wav},
+      {"convert", "--flac-bits", "20", wav},
+      {"convert", "--flac-rate", "96000", wav},
+      {"convert", "--opus-mode", "fast", wav},
+      {"convert", "--opus-bitrate", "5", wav},
+      {"convert", "--aac-bitrate", "400", wav},
+      {"info", "--flac-level", "5", wav},
       {"convert", "-j", "0", wav},
       {"convert", "--fade-in", "21", wav},
       {"convert", "--fade-out", "x", wav},
@@ -287,6 +293,68 @@ TEST_F(CliTest, FadesAndNormalizationAreThoseOfTheRuns) {
   ASSERT_FALSE(s.empty());
   EXPECT_NEAR(s.front(), 0.98f, 0.001f);
   EXPECT_NEAR(Peak(s, 0, s.size()), 0.98f, 0.001f);
+}
+
+// FLAC, Opus and M4A from -f, their settings from the options (for this run
+// only: the settings file is never written) or the settings file; fades,
+// "Nor_" copies and numbered names as for the other formats.
+TEST_F(CliTest, FlacOpusAndM4aTakeTheirSettingsFromTheOptions) {
+  const std::string src = SineSource("src/level.wav", 2.0);
+  fs::create_directories(dir / "config" / "tonvara");
+  const fs::path userIni = dir / "config" / "tonvara" / "tonvara.ini";
+  const std::string user = "[flac]\nlevel=0\n[opus]\napplication=1\n";
+  WriteFileBytes(userIni, user);
+  struct FormatCase {
+    const char* format;
+    std::vector<std::string> options;
+    const char* codec;
+    int rate;
+    int bits;  // 0: not checked
+    int kbps;  // 0: not checked
+  };
+  const FormatCase cases[] = {
+      {"flac", {"--flac-bits", "24", "--flac-rate", "22050", "--flac-level", "8"}, "flac", 22050, 24, 0},
+      {"flac", {}, "flac", 44100, 16, 0},
+      {"opus", {"--opus-bitrate", "64", "--opus-mode", "cbr", "--opus-application", "music"}, "opus", 48000, 0, 64},
+      {"m4a", {"--aac-bitrate", "96"}, "aac", 44100, 0, 96},
+  };
+  int run = 0;
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string out = Out("out" + std::to_string(run++));
+    std::vector<std::string> args = {"convert", "-f", c.format, "-o", out, "--fade-in", "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(src);
+    CliResult r = Cli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string output = out + "/level." + c.format;
+    const ProbedAudio p = ProbeAudio(output);
+    EXPECT_EQ(p.codec_name, c.codec);
+    EXPECT_EQ(p.sample_rate, c.rate);
+    EXPECT_EQ(p.channels, 2);
+    if (c.bits > 0) {
+      EXPECT_EQ(p.bits_per_raw_sample, c.bits);
+    }
+    if (c.kbps > 0) {
+      EXPECT_NEAR(static_cast<double>(fs::file_size(output)) * 8 / 2.0 / 1000, c.kbps, c.kbps * 0.15);
+    }
+    const std::vector<float> s = FfmpegDecodedSamples(output);
+    ASSERT_GT(s.size(), 2u * c.rate);
+    EXPECT_LT(Peak(s, 0, 100), 0.02f) << "the fade-in starts silent";
+    EXPECT_NEAR(Peak(s, s.size() / 2, s.size() / 2 + 2000), 0.5f, 0.03f);
+
+    // Normalized copies, the second one under a numbered name.
+    for (int copy = 0; copy < 2; ++copy) {
+      args = {"convert", "--normalize", "-f", c.format, "-o", out + "/nor"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(src);
+      r = Cli(args);
+      ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(Names(out + "/nor"), (std::vector<std::string>{std::string("Nor_level.") + c.format,
+                                                             std::string("Nor_level_1.") + c.format}));
+  }
+  EXPECT_EQ(ReadFileBytes(userIni), user);
 }
 
 // "info --loudness" measures each file and the list as one album; convert

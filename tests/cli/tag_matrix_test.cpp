@@ -1,12 +1,15 @@
 // Every field and the cover carried by tonvara-cli's conversions: MP3, OGG
-// and WMA sources tagged by TagLib with every field and a front cover
+// and WMA sources (and for FLAC, Opus and M4A outputs an MP3 source) tagged by TagLib with every field and a front cover
 // (larger than 64 KiB, so that WMA files keep it in the Metadata Library
 // object), converted to every tagged output format, read back by TagLib;
 // the audio of each output decodes to the same samples as the conversion of
 // an untagged copy of its source.
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/mp4file.h>
+#include <taglib/opusfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
@@ -197,6 +200,59 @@ TEST(TagMatrix, EveryFieldAndTheCoverReachEveryTaggedOutputAndTheAudioIsUntouche
       EXPECT_FALSE(samples.empty());
       EXPECT_TRUE(samples == tagtest::DecodeSamples(OnlyFileIn(outPlain))) << "the tags changed the audio";
     }
+  }
+}
+
+// The new outputs carry every field and the cover as the others do, read
+// back by TagLib through each format's own class, and by ffprobe.
+TEST(TagMatrix, FlacOpusAndM4aOutputsCarryEveryFieldAndTheCover) {
+  TempDir dir;
+  const std::string cover = Cover();
+  const std::string source = (dir / "tagged.mp3").string();
+  tagtest::MakeSine(source, {"-c:a", "libmp3lame", "-map_metadata", "-1"});
+  TagWithTagLib(source, "mp3", cover);
+  for (const char* format : {"flac", "opus", "m4a"}) {
+    SCOPED_TRACE(format);
+    const fs::path out = dir / format;
+    const CliResult r = RunCli({"convert", "-f", format, "-o", out.string(), source}, {.configHome = dir / "config"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string output = OnlyFileIn(out);
+    TagLib::PropertyMap p;
+    std::pair<std::string, std::string> picture;
+    const std::string f = format;
+    if (f == "flac") {
+      TagLib::FLAC::File file(output.c_str());
+      p = file.properties();
+      if (!file.pictureList().isEmpty())
+        picture = {S(file.pictureList().front()->mimeType()), FromBytes(file.pictureList().front()->data())};
+    } else if (f == "opus") {
+      TagLib::Ogg::Opus::File file(output.c_str());
+      p = file.properties();
+      if (!file.tag()->pictureList().isEmpty())
+        picture = {S(file.tag()->pictureList().front()->mimeType()), FromBytes(file.tag()->pictureList().front()->data())};
+    } else {
+      TagLib::MP4::File file(output.c_str());
+      p = file.properties();
+      const TagLib::MP4::CoverArtList art = file.tag()->item("covr").toCoverArtList();
+      if (!art.isEmpty())
+        picture = {art.front().format() == TagLib::MP4::CoverArt::JPEG ? "image/jpeg" : "other",
+                   FromBytes(art.front().data())};
+    }
+    std::map<std::string, std::string> text;
+    for (const auto& [key, values] : p) text[S(key)] = S(values.toString("; "));
+    EXPECT_EQ(text["TITLE"], "晴天 mp3");
+    EXPECT_EQ(text["ARTIST"], "周杰伦");
+    EXPECT_EQ(text["ALBUM"], "叶惠美");
+    EXPECT_EQ(text["DATE"], "2003");
+    EXPECT_EQ(text["GENRE"], "流行");
+    EXPECT_EQ(text["COMMENT"], "一首好歌");
+    EXPECT_EQ(text["ALBUMARTIST"], "群星");
+    EXPECT_EQ(text["COMPOSER"], "方文山");
+    EXPECT_EQ(text["TRACKNUMBER"].substr(0, 1), "3");
+    EXPECT_EQ(text["DISCNUMBER"].substr(0, 1), "1");
+    EXPECT_EQ(picture.first, "image/jpeg");
+    EXPECT_TRUE(picture.second == cover) << "picture of " << picture.second.size() << " bytes";
+    EXPECT_EQ(tagtest::ProbeTags(output)["title"], "晴天 mp3");
   }
 }
 

@@ -14,21 +14,21 @@ namespace {
 
 WMATagData Written() {
   WMATagData t{};
-  SetWMAField(t.Title, "标题 Title");
-  SetWMAField(t.Author, "Artist");
-  SetWMAField(t.Album, "专辑");
-  SetWMAField(t.Year, "2024");
-  SetWMAField(t.Description, "注释");
-  SetWMAField(t.Genre, "Rock");
+  t.Title = "标题 Title";
+  t.Author = "Artist";
+  t.Album = "专辑";
+  t.Year = "2024";
+  t.Description = "注释";
+  t.Genre = "Rock";
   t.Track = 7;
   return t;
 }
 
 bool SameTags(const WMATagData& a, const WMATagData& b) {
-  return WMAFieldText(a.Title) == WMAFieldText(b.Title) && WMAFieldText(a.Author) == WMAFieldText(b.Author) &&
-         WMAFieldText(a.Album) == WMAFieldText(b.Album) && WMAFieldText(a.Year) == WMAFieldText(b.Year) &&
-         WMAFieldText(a.Description) == WMAFieldText(b.Description) &&
-         WMAFieldText(a.Genre) == WMAFieldText(b.Genre) && a.Track == b.Track;
+  return a.Title == b.Title && a.Author == b.Author &&
+         a.Album == b.Album && a.Year == b.Year &&
+         a.Description == b.Description &&
+         a.Genre == b.Genre && a.Track == b.Track;
 }
 
 // The header object's size, read from its first 24 bytes.

@@ -132,7 +132,7 @@ TEST_F(OutputFormatTest, WavModesCloseAnOpenWriterFirst) {
   EXPECT_TRUE(encoder.calls.empty());
 }
 
-TEST_F(OutputFormatTest, WmaOggAndVoxSettingsGiveTheirFormatCalls) {
+TEST_F(OutputFormatTest, EachFormatsSettingsGiveItsFormatCall) {
   struct Case {
     int32_t format;
     const char* settings;
@@ -150,6 +150,15 @@ TEST_F(OutputFormatTest, WmaOggAndVoxSettingsGiveTheirFormatCalls) {
       {3, "[ogg]\noggquality=1\nquality=1001\n", {"OggFormat 44100 2 0 0 0 300"}},
       {4, "", {"VoxFormat 44100"}},
       {4, "[VOX]\nVOX=0\n", {"VoxFormat 8000"}},
+      {5, "", {"FlacFormat 0 16 5"}},
+      {5, "[flac]\nlevel=8\nbits=1\nfrequency=1\n", {"FlacFormat 8000 24 8"}},
+      {5, "[flac]\nfrequency=9\nlevel=9\nbits=2\n", {"FlacFormat 48000 16 5"}},
+      {6, "", {"OpusFormat 128 0 0"}},
+      {6, "[opus]\nbitrate=6\nmode=2\napplication=1\n", {"OpusFormat 6 2 1"}},
+      {6, "[opus]\nbitrate=511\nmode=3\n", {"OpusFormat 128 0 0"}},
+      {7, "", {"AacFormat 192"}},
+      {7, "[aac]\nbitrate=320\n", {"AacFormat 320"}},
+      {7, "[aac]\nbitrate=31\n", {"AacFormat 192"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -163,7 +172,7 @@ TEST_F(OutputFormatTest, WmaOggAndVoxSettingsGiveTheirFormatCalls) {
 
 TEST_F(OutputFormatTest, AnIndexOutsideTheFormatsConfiguresNothing) {
   writer.open = true;
-  for (int32_t format : {-1, 5, 100}) {
+  for (int32_t format : {-1, 8, 100}) {
     Configure(format, "-b 128");
     EXPECT_TRUE(writer.calls.empty()) << format;
     EXPECT_TRUE(encoder.calls.empty()) << format;
@@ -171,6 +180,9 @@ TEST_F(OutputFormatTest, AnIndexOutsideTheFormatsConfiguresNothing) {
   }
   EXPECT_EQ(OutputExtension(0), ".mp3");
   EXPECT_EQ(OutputExtension(4), ".vox");
+  EXPECT_EQ(OutputExtension(5), ".flac");
+  EXPECT_EQ(OutputExtension(6), ".opus");
+  EXPECT_EQ(OutputExtension(7), ".m4a");
 }
 
 }  // namespace

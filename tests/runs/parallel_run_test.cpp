@@ -161,6 +161,21 @@ TEST_F(ParallelRunTest, TheStopEndsEveryRunningRowAndStartsNoOther) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+// Rows of one caption wait for the name the first still writes; a stop
+// then ends them without a name: nothing written, no error, not started.
+TEST_F(ParallelRunTest, AStopEndsTheRowsWaitingForTheirNames) {
+  for (int i = 0; i < 4; ++i) AddRow("Same", SineSource("s" + std::to_string(i) + ".wav", 20 * 44100));
+  host.onPump = [&](int) {
+    const auto statuses = host.Statuses();
+    if (state.Busy && statuses.front() == "正在转换") state.Busy = false;  // the stop command
+  };
+  TParallelRun(context, TParallelRun::Kind::Conversion).Run(3);
+  EXPECT_EQ(host.Statuses(), (std::vector<std::string>{"完成", "未转换", "未转换", "未转换"}));
+  EXPECT_EQ(OutputNames().size(), 1u);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(host.infos.empty());
+}
+
 // A stop while an album is measured ends the run before any row is written.
 TEST_F(ParallelRunTest, AStopWhileTheAlbumIsMeasuredWritesNothing) {
   for (int i = 0; i < 4; ++i)

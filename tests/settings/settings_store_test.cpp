@@ -180,7 +180,7 @@ TEST_F(SettingsStoreTest, ARefusedWriteRaisesUnableToWriteAndLeavesTheFileUntouc
 
 TEST_F(SettingsStoreTest, KeyTableReadsGiveTheKeysDefaultOutsideTheirRange) {
   Given(
-      "[Format]\nint=7\n[Fade]\nIntime=0\nOuttime=21\nIn=2\n[Nor]\nvol=101\n"
+      "[Format]\nint=8\n[Fade]\nIntime=0\nOuttime=21\nIn=2\n[Nor]\nvol=101\n"
       "[wma]\nformat=47\n[mp3]\nbitrate=-1\nquality=9\n[MP3VBR]\nvbr quality=x\n");
   TSettingsStore store(File());
   EXPECT_EQ(store.ReadInt(keys::FormatInt), 0);

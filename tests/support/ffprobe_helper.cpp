@@ -76,6 +76,8 @@ std::map<std::string, std::string> FfprobeTags(const std::string& path) {
   return tags;
 }
 
+std::string CommandOutput(const std::string& command) { return RunAndCapture(command); }
+
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -88,7 +90,7 @@ std::string ShellQuote(const std::string& text) {
 ProbedAudio ProbeAudio(const std::string& path) {
   std::string stream = RunAndCapture(
       "ffprobe -v error -select_streams a:0 -show_entries "
-      "stream=codec_name,sample_rate,channels,bits_per_sample,bit_rate "
+      "stream=codec_name,sample_rate,channels,bits_per_sample,bits_per_raw_sample,bit_rate,duration_ts "
       "-of default=noprint_wrappers=1 " + ShellQuote(path) + " 2>/dev/null");
   std::string format = RunAndCapture(
       "ffprobe -v error -show_entries format=format_name,duration,bit_rate "
@@ -103,6 +105,8 @@ ProbedAudio ProbeAudio(const std::string& path) {
   probed.sample_rate = static_cast<int>(Number(s, "sample_rate"));
   probed.channels = static_cast<int>(Number(s, "channels"));
   probed.bits_per_sample = static_cast<int>(Number(s, "bits_per_sample"));
+  probed.bits_per_raw_sample = static_cast<int>(Number(s, "bits_per_raw_sample"));
+  probed.duration_ts = Number(s, "duration_ts");
   probed.bit_rate = Number(s, "bit_rate");
   if (probed.bit_rate == 0) probed.bit_rate = Number(f, "bit_rate");
   probed.duration = std::atof(f["duration"].c_str());

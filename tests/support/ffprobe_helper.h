@@ -17,6 +17,8 @@ struct ProbedAudio {
   int sample_rate = 0;
   int channels = 0;
   int bits_per_sample = 0;    // for PCM
+  int bits_per_raw_sample = 0;  // for lossless codecs (FLAC)
+  int64_t duration_ts = 0;    // the stream's length in its time base, as the container states it
   int64_t bit_rate = 0;       // bit/s: the stream's, else the container's
   double duration = 0;        // seconds, as the container states it
 };
@@ -46,6 +48,9 @@ FfmpegLoudnessFigures FfmpegLoudness(const std::string& path);
 // The tags ffprobe reads from the container and the first audio stream,
 // names in upper case.
 std::map<std::string, std::string> FfprobeTags(const std::string& path);
+
+// What a shell command prints on its standard output.
+std::string CommandOutput(const std::string& command);
 
 // A path quoted for the shell.
 std::string ShellQuote(const std::string& text);

@@ -64,6 +64,9 @@ class RecordingWriter : public IAudioFile2 {
   void SetOggFormat(int32_t r, int32_t c, int32_t b, int32_t mn, int32_t mx, int16_t q) override {
     Add("OggFormat", {r, c, b, mn, mx, q});
   }
+  void SetFlacFormat(int32_t r, int32_t b, int32_t l) override { Add("FlacFormat", {r, b, l}); }
+  void SetOpusFormat(int32_t k, int32_t m, bool v) override { Add("OpusFormat", {k, m, v ? 1 : 0}); }
+  void SetAacFormat(int32_t k) override { Add("AacFormat", {k}); }
   void SetMp3Encoder(IAudioFile2LameEnc* e) override {
     calls.push_back("Mp3Encoder");
     encoder = e;

@@ -145,7 +145,7 @@ TEST(Mutation, WmaReaderAndWriter) {
       tag = ReadWMATags(file);
       if (i % 4 == 1) {
         WMATagData record{};
-        SetWMAField(record.Title, "新");
+        record.Title = "新";
         try {
           WriteWMATags(file, record);
         } catch (const TagError&) {

@@ -1,6 +1,7 @@
 // TagLib as the independent reader and writer of tags: what it writes we
 // read right, what we write it reads right (ID3 versions 2.4 and 2.3, Vorbis
-// comments), with several values, long Chinese text and emoji.
+// comments, ASF attributes), with several values, long Chinese text and emoji.
+#include <taglib/asffile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tags/asf/wm_audio_info.h"
 #include "tags/id3v2/id3_tag.h"
 #include "tags/vorbis/ogg_comments.h"
 #include "tests/support/temp_dir.h"
@@ -82,6 +84,7 @@ TEST(TagLibReads, WhatWeWrite) {
   tag.Track = "7";
   tag.Comment = "注释 with ASCII";
   tag.Genre = "Electronic";
+  tag.Composer = "周杰伦; 费玉清";
   WriteID3Tag(mp3, tag);
 
   TagLib::MPEG::File file(mp3.c_str());
@@ -95,7 +98,32 @@ TEST(TagLibReads, WhatWeWrite) {
   EXPECT_EQ(read->track(), 7u);
   EXPECT_EQ(S(read->comment()), "注释 with ASCII");
   EXPECT_EQ(S(read->genre()), "Electronic");
+  // Several values are separate values of one frame.
+  const TagLib::StringList composers = file.ID3v2Tag()->properties()["COMPOSER"];
+  ASSERT_EQ(composers.size(), 2u);
+  EXPECT_EQ(S(composers[0]), "周杰伦");
+  EXPECT_EQ(S(composers[1]), "费玉清");
   EXPECT_GT(file.audioProperties()->lengthInMilliseconds(), 900);
+}
+
+TEST(TagLibReads, WhatWeWriteIntoWma) {
+  TempDir dir;
+  const std::string wma = dir / "a.wma";
+  tagtest::MakeSine(wma, {"-c:a", "wmav2", "-b:a", "64k"});
+  WMATagData tag;
+  tag.Title = kEmojiTitle;
+  tag.Album = kLongAlbum;
+  tag.Composer = "周杰伦; 费玉清";
+  WriteWMATags(wma, tag);
+
+  TagLib::ASF::File file(wma.c_str());
+  ASSERT_TRUE(file.isValid());
+  EXPECT_EQ(S(file.tag()->title()), kEmojiTitle);
+  EXPECT_EQ(S(file.tag()->album()), kLongAlbum);
+  const TagLib::ASF::AttributeList composers = file.tag()->attributeListMap()["WM/Composer"];
+  ASSERT_EQ(composers.size(), 2u);
+  EXPECT_EQ(S(composers[0].toString()), "周杰伦");
+  EXPECT_EQ(S(composers[1].toString()), "费玉清");
 }
 
 TEST(TagLibOgg, SeveralValuesAndADescriptionCommentReadAndWriteBack) {

@@ -48,7 +48,7 @@ mode_t ModeOf(const std::string& p) {
 WMATagData Filled() {
   WMATagData t{};
   t.Status = 5;
-  SetWMAField(t.Title, "kept");
+  t.Title = "kept";
   return t;
 }
 
@@ -70,12 +70,12 @@ TEST_P(WmaLegacy, ParsesTheFieldLists) {
   WMATagData tag = Filled();
   tag = ReadWMATags(file);
   EXPECT_EQ(tag.Status, -1);
-  EXPECT_EQ(WMAFieldText(tag.Title), GetParam().title);
-  EXPECT_EQ(WMAFieldText(tag.Author), GetParam().author);
-  EXPECT_EQ(WMAFieldText(tag.Year), GetParam().year);
-  EXPECT_EQ(WMAFieldText(tag.Album), GetParam().album);
-  EXPECT_EQ(WMAFieldText(tag.Description), GetParam().description);
-  EXPECT_EQ(WMAFieldText(tag.LegacyField3), GetParam().field3);
+  EXPECT_EQ(tag.Title, GetParam().title);
+  EXPECT_EQ(tag.Author, GetParam().author);
+  EXPECT_EQ(tag.Year, GetParam().year);
+  EXPECT_EQ(tag.Album, GetParam().album);
+  EXPECT_EQ(tag.Description, GetParam().description);
+  EXPECT_EQ(tag.LegacyField3, GetParam().field3);
   EXPECT_EQ(tag.Track, GetParam().track);
   EXPECT_EQ(ReadFileBytes(file), GetParam().bytes);
 }
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Title", "作者", "1999", "Alb", "Desc", "Three", 12},
         LegacyCase{"LongValueKeepsTheStreamInStep",
                    LegacyHeader(FieldList({LegacyField(4, u"", std::u16string(600, u'd')), LegacyField(2, u"", u"After")})),
-                   "After", "", "", "", std::string(255, 'd')},
+                   "After", "", "", "", std::string(511, 'd')},  // the first 511 units of the field
         LegacyCase{"TrackThatIsNoNumber", LegacyHeader(FieldList({LegacyField(100, u"WM/TRACK", u"7a")})), "", ""},
         LegacyCase{"ZeroSizedObjectEndsTheParse",
                    LegacyHeader(FieldList({LegacyField(2, u"", u"Found")}) + Object('z', 0, 8) +
@@ -131,7 +131,7 @@ TEST(WmaRead, FilesWithoutTagsGiveAnEmptyRecordAndRefuseAWrite) {
     WriteFileBytes(file, bytes);
     const WMATagData tag = ReadWMATags(file);
     EXPECT_EQ(tag.Status, 0);
-    EXPECT_EQ(WMAFieldText(tag.Title), "");
+    EXPECT_EQ(tag.Title, "");
     EXPECT_THROW(WriteWMATags(file, Filled()), TagError);
     EXPECT_EQ(ReadFileBytes(file), bytes);
   }
@@ -161,9 +161,9 @@ TEST_F(WmaFile, ChineseTagsAreWrittenAndReadByUsAndByFfmpeg) {
       WMATagData read{};
       read = ReadWMATags(file_);
       EXPECT_EQ(read.Status, -1);
-      EXPECT_EQ(WMAFieldText(read.Title), "旧标题");
-      EXPECT_EQ(WMAFieldText(read.Author), "旧歌手");
-      EXPECT_EQ(WMAFieldText(read.Album), "Old album");
+      EXPECT_EQ(read.Title, "旧标题");
+      EXPECT_EQ(read.Author, "旧歌手");
+      EXPECT_EQ(read.Album, "Old album");
     } else {
       Make({"-map_metadata", "-1", "-fflags", "+bitexact"});
     }
@@ -172,22 +172,22 @@ TEST_F(WmaFile, ChineseTagsAreWrittenAndReadByUsAndByFfmpeg) {
     chmod(file_.c_str(), 0444);
 
     WMATagData tag{};
-    SetWMAField(tag.Title, "月亮代表我的心");
-    SetWMAField(tag.Author, "邓丽君");
-    SetWMAField(tag.Album, "专辑");
-    SetWMAField(tag.Year, "1977");
-    SetWMAField(tag.Genre, "Pop");
+    tag.Title = "月亮代表我的心";
+    tag.Author = "邓丽君";
+    tag.Album = "专辑";
+    tag.Year = "1977";
+    tag.Genre = "Pop";
     tag.Track = 3;
     ASSERT_NO_THROW(WriteWMATags(file_, tag));
 
     WMATagData back{};
     back = ReadWMATags(file_);
-    EXPECT_EQ(WMAFieldText(back.Title), "月亮代表我的心");
-    EXPECT_EQ(WMAFieldText(back.Author), "邓丽君");
-    EXPECT_EQ(WMAFieldText(back.Album), "专辑");
-    EXPECT_EQ(WMAFieldText(back.Year), "1977");
-    EXPECT_EQ(WMAFieldText(back.Genre), "Pop");
-    EXPECT_EQ(WMAFieldText(back.Description), "");
+    EXPECT_EQ(back.Title, "月亮代表我的心");
+    EXPECT_EQ(back.Author, "邓丽君");
+    EXPECT_EQ(back.Album, "专辑");
+    EXPECT_EQ(back.Year, "1977");
+    EXPECT_EQ(back.Genre, "Pop");
+    EXPECT_EQ(back.Description, "");
     EXPECT_EQ(back.Track, 3);
 
     auto probed = tagtest::ProbeTags(file_);
@@ -216,43 +216,74 @@ TEST_F(WmaFile, ChineseTagsAreWrittenAndReadByUsAndByFfmpeg) {
 TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
   Make({"-metadata", "title=T"});
   {
-    std::unique_ptr<asf::InfoObject> info;
-    ASSERT_EQ(WMAudioCreateInfo(file_, info), 0);
-    const unsigned char zero[4] = {0, 0, 0, 0}, seven[4] = {7, 0, 0, 0};
-    ASSERT_EQ(info->StoreAttribute(u"WM/TrackNumber", asf::kTypeDword, zero, 4), asf::kOk);
-    ASSERT_EQ(info->StoreAttribute(u"WM/Track", asf::kTypeDword, seven, 4), asf::kOk);
-    ASSERT_EQ(info->StoreAttribute(u"WM/AlbumTitle", asf::kTypeBinary, "abc", 3), asf::kOk);
-    const std::string longTitle = Wide(std::u16string(200, u'长') + u'\0');
-    ASSERT_EQ(info->StoreAttribute(u"Title", asf::kTypeString, longTitle.data(), longTitle.size()), asf::kOk);
-    EXPECT_EQ(info->StoreAttribute(u"Author", asf::kTypeDword, seven, 4), asf::kBadArgument);
-    EXPECT_EQ(info->StoreAttribute(u"WM/Track", asf::kTypeDword, seven, 3), asf::kBadArgument);
-    ASSERT_EQ(info->FinishInfo(), asf::kOk);
+    const std::unique_ptr<asf::InfoObject> info = WMAudioCreateInfo(file_);
+    ASSERT_TRUE(info);
+    const std::string zero("\0\0\0\0", 4), seven("\7\0\0\0", 4);
+    info->StoreAttribute(u"WM/TrackNumber", asf::kTypeDword, zero);
+    info->StoreAttribute(u"WM/Track", asf::kTypeDword, seven);
+    info->StoreAttribute(u"WM/AlbumTitle", asf::kTypeBinary, "abc");
+    info->StoreAttribute(u"Title", asf::kTypeString, Wide(std::u16string(200, u'长') + u'\0'));
+    // A content description field is a text; a number has its width.
+    EXPECT_THROW(info->StoreAttribute(u"Author", asf::kTypeDword, seven), TagError);
+    EXPECT_THROW(info->StoreAttribute(u"WM/Track", asf::kTypeDword, "\7\0\0"), TagError);
+    ASSERT_NO_THROW(info->FinishInfo());
   }
-  WMATagData tag{};
-  tag = ReadWMATags(file_);
+  WMATagData tag = ReadWMATags(file_);
   EXPECT_EQ(tag.Track, 7);
-  EXPECT_EQ(WMAFieldText(tag.Album), "");
-  // 200 three-byte characters cut at a character boundary to the field.
-  EXPECT_EQ(WMAFieldText(tag.Title), tagtest::Repeat("长", 42));
+  EXPECT_EQ(tag.Album, "");
+  // The attribute is UTF-16 of any length: nothing is cut.
+  EXPECT_EQ(tag.Title, tagtest::Repeat("长", 200));
 
   // Writing stores an empty Description as a lone terminator and removes
   // the track number (no "track 0", and not the 7 that was there).
   ASSERT_NO_THROW(WriteWMATags(file_, tag = WMATagData{}));
-  std::unique_ptr<asf::InfoObject> info;
-  ASSERT_EQ(WMAudioCreateInfo(file_, info), 0);
-  char buffer[16];
-  std::uint32_t type = 99;
-  std::uint16_t length = sizeof buffer;
-  ASSERT_EQ(info->QueryAttribute(u"Description", type, buffer, length), asf::kOk);
-  EXPECT_EQ(type, asf::kTypeString);
-  EXPECT_EQ(std::string(buffer, length), std::string(2, '\0'));
-  length = sizeof buffer;
-  EXPECT_EQ(info->QueryAttribute(u"WM/TrackNumber", type, buffer, length), asf::kNotFound);
-  EXPECT_EQ(info->QueryAttribute(u"WM/Track", type, buffer, length), asf::kNotFound);
-  length = 1;
-  EXPECT_EQ(info->QueryAttribute(u"Title", type, buffer, length), asf::kBufferTooSmall);
-  EXPECT_EQ(length, 2);
-  EXPECT_EQ(info->QueryAttribute(u"WM/Nothing", type, buffer, length), asf::kNotFound);
+  const std::unique_ptr<asf::InfoObject> info = WMAudioCreateInfo(file_);
+  ASSERT_TRUE(info);
+  const auto description = info->QueryAttribute(u"Description");
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->type, asf::kTypeString);
+  EXPECT_EQ(description->value, std::string(2, '\0'));
+  EXPECT_FALSE(info->QueryAttribute(u"WM/TrackNumber"));
+  EXPECT_FALSE(info->QueryAttribute(u"WM/Track"));
+  EXPECT_FALSE(info->QueryAttribute(u"WM/Nothing"));
+}
+
+// Long CJK texts of every field, several composers and genres, and a
+// description that a writer put into the extended content object.
+TEST_F(WmaFile, LongTextsAndSeveralValuesSurviveAndOtherWritersAreRead) {
+  Make({});
+  WMATagData tag{};
+  tag.Title = tagtest::Repeat("月", 300);
+  tag.Author = tagtest::Repeat("歌", 100) + "; B";
+  tag.Album = tagtest::Repeat("专", 150);
+  tag.Year = "1977";
+  tag.Description = tagtest::Repeat("评", 400);
+  tag.Genre = "流行; Rock";
+  tag.Composer = "作曲一; 作曲二";
+  ASSERT_NO_THROW(WriteWMATags(file_, tag));
+  const WMATagData back = ReadWMATags(file_);
+  for (auto field : {&WMATagData::Title, &WMATagData::Author, &WMATagData::Album, &WMATagData::Description,
+                     &WMATagData::Genre, &WMATagData::Composer})
+    EXPECT_EQ(back.*field, tag.*field);
+  // Separate values in the file, as other programs list them.
+  const std::unique_ptr<asf::InfoObject> info = WMAudioCreateInfo(file_);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->QueryAll(u"WM/Composer").size(), 2u);
+  EXPECT_EQ(info->QueryAll(u"WM/Genre").size(), 2u);
+
+  // The description moved into the extended content object, as some
+  // writers store it (named "Xescription" here, then renamed in place).
+  info->RemoveAttribute(u"Description");
+  info->StoreTexts(u"Xescription", {"扩展注释"});
+  info->StoreTexts(u"WM/Composer", {});
+  ASSERT_NO_THROW(info->FinishInfo());
+  std::string bytes = ReadFileBytes(file_);
+  const std::string renamed = Wide(u"Xescription");
+  bytes.replace(bytes.find(renamed), 2, Wide(u"D"));
+  WriteFileBytes(file_, bytes);
+  const WMATagData moved = ReadWMATags(file_);
+  EXPECT_EQ(moved.Description, "扩展注释");
+  EXPECT_EQ(moved.Composer, "");
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ Expected OurTags(const std::string& path, std::string& track) {
   WMATagData t{};
   t = ReadWMATags(path);
   track = t.Track ? std::to_string(t.Track) : "";
-  return {WMAFieldText(t.Title), WMAFieldText(t.Author), WMAFieldText(t.Album), WMAFieldText(t.Year),
-          WMAFieldText(t.Genre), WMAFieldText(t.Description)};
+  return {t.Title, t.Author, t.Album, t.Year,
+          t.Genre, t.Description};
 }
 
 void ExpectTagged(const fs::path& file, const Expected& e) {

@@ -116,12 +116,12 @@ TEST_F(TagStepTest, CommentsComeFromEachFormatsCommentFieldAndTheYearIsRead) {
   OGGTag ogt{"B2", "标题二", "A2", "评论二", "G2", "2002", "8"};
   WriteOggComments(ogg, ogt);
   WMATagData wmt{};
-  SetWMAField(wmt.Title, "标题三");
-  SetWMAField(wmt.Author, "A3");
-  SetWMAField(wmt.Album, "B3");
-  SetWMAField(wmt.Year, "2003");
-  SetWMAField(wmt.Description, "评论三");
-  SetWMAField(wmt.Genre, "G3");
+  wmt.Title = "标题三";
+  wmt.Author = "A3";
+  wmt.Album = "B3";
+  wmt.Year = "2003";
+  wmt.Description = "评论三";
+  wmt.Genre = "G3";
   ASSERT_NO_THROW(WriteWMATags(wma, wmt));
 
   boxes.fileChoices.push_back({mp3, ogg, wma});

@@ -116,20 +116,18 @@ TEST(TagTransfer, AnEmptyRecordGivesEmptyTagsInPlaceOfTheOldOnes) {
   }
 }
 
-TEST(TagTransfer, WmaTextsLongerThanTheirFieldsAreCutAtACharacterBoundary) {
+// A WMA attribute is UTF-16 of any length: long CJK texts arrive whole.
+TEST(TagTransfer, WmaTextsArriveWholeHoweverLong) {
   TempDir dir;
   const std::string path = WriteOutput(dir, "long.wma");
   AudioFileinfo r;
-  for (int i = 0; i < 60; ++i) r.Title += "长";  // 180 bytes, the field holds 128
-  r.Genre = "a流行流行流行流行流行流行";            // 37 bytes, the field holds 32
+  for (int i = 0; i < 60; ++i) r.Title += "长";  // 180 bytes
+  r.Genre = "a流行流行流行流行流行流行";            // 37 bytes
   TransferTags(path, r);
 
   const auto tags = tagtest::ProbeTags(path);
-  const std::string title = tags.count("title") ? tags.at("title") : "";
-  const std::string genre = tags.count("genre") ? tags.at("genre") : "";
-  EXPECT_EQ(title, r.Title.substr(0, 126)) << "42 whole characters";
-  EXPECT_EQ(genre, r.Genre.substr(0, 31)) << "'a' and 10 whole characters";
-  EXPECT_TRUE(tags::IsValidUtf8(title));
+  EXPECT_EQ(tags.count("title") ? tags.at("title") : "", r.Title);
+  EXPECT_EQ(tags.count("genre") ? tags.at("genre") : "", r.Genre);
 }
 
 TEST(TagTransfer, AWriterErrorNamesTheFileAndLeavesItAsItWas) {

@@ -88,8 +88,9 @@ void ExpectReadable(const QWidget* w) {
   }
 }
 
-const char* const PageNames[Tfm_set::NodeCount] = {"general",     "mp3",         "mp3", "mp3-vbr", "mp3-filter", "mp3-expert",
-                                                   "mp3-presets", "mp3-command", "wav", "wma-vox", "ogg", "normalize"};
+const char* const PageNames[Tfm_set::NodeCount] = {
+    "general", "mp3", "mp3", "mp3-vbr", "mp3-filter", "mp3-expert", "mp3-presets", "mp3-command",
+    "wav",     "wma-vox", "ogg", "flac", "opus",      "aac",        "normalize"};
 
 class SettingsDialogLook : public ::testing::TestWithParam<int> {};
 
@@ -155,10 +156,17 @@ TEST(SettingsDialogLookWindow, TreeButtonsAndFont) {
   const QString family = QFontInfo(dlg.font()).family();
   EXPECT_TRUE(family.contains("CJK") || family.contains("WenQuanYi")) << family.toStdString();
   EXPECT_EQ(dlg.font().pointSize(), 9);
-  // Every node of the expanded tree is visible without scrolling.
+  // The expanded tree holds more nodes than its fixed height shows: the
+  // first twelve are visible without scrolling, and every node comes into
+  // view whole when scrolled to.
   const QRect view = dlg.TreeView1->viewport()->rect();
-  for (int node = 0; node < Tfm_set::NodeCount; ++node)
+  for (int node = 0; node < 12; ++node)
     EXPECT_TRUE(view.contains(dlg.TreeView1->visualItemRect(dlg.NodeItem(node)))) << node;
+  for (int node = 0; node < Tfm_set::NodeCount; ++node) {
+    dlg.TreeView1->scrollToItem(dlg.NodeItem(node));
+    EXPECT_TRUE(view.contains(dlg.TreeView1->visualItemRect(dlg.NodeItem(node)))) << node;
+  }
+  dlg.TreeView1->scrollToTop();
   // The three buttons sit in a row below the tree and the pages, inside the window.
   const QRect client = dlg.rect();
   for (QWidget* button : std::initializer_list<QWidget*>{dlg.Ok, dlg.Button2, dlg.Cancel}) {

@@ -44,6 +44,9 @@ const std::vector<std::string> WrittenForEmptyFile = {
     "[wma]",       "format=9",
     "[ogg]",       "channel=1",      "frequency=7",     "bitrate=9",       "max bitrate=9",  "min bitrate=9",
     "quality=300", "oggvbr=0",       "oggquality=0",
+    "[flac]",      "level=5",        "bits=0",          "frequency=0",
+    "[opus]",      "bitrate=128",    "mode=0",          "application=0",
+    "[aac]",       "bitrate=192",
 };
 
 // A hand-made file with a value other than the missing-key default for every
@@ -58,7 +61,10 @@ const char* const EveryKeyChanged =
     "[wav]\nmode=2\nbit=0\nchannel=0\nfrequency=3\n"
     "[wma]\nformat=22\n"
     "[ogg]\nchannel=0\nfrequency=5\nbitrate=14\nmax bitrate=11\nmin bitrate=0\nquality=1000\noggvbr=1\n"
-    "oggquality=0\n";
+    "oggquality=0\n"
+    "[flac]\nlevel=8\nbits=1\nfrequency=9\n"
+    "[opus]\nbitrate=510\nmode=2\napplication=1\n"
+    "[aac]\nbitrate=32\n";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -126,6 +132,12 @@ TEST_F(SettingsDialogTest, EveryControlMakesTheRoundTripThroughTheFile) {
   EXPECT_EQ(dlg.rg_prest->ItemIndex(), 10);
   EXPECT_EQ(dlg.cb_wma->currentIndex(), 22);
   EXPECT_EQ(dlg.edt_ogg_quality()->text(), "1000");
+  EXPECT_EQ(dlg.cb_flac_frequency->currentText(), "48000 Hz");  // after "as the source"
+  EXPECT_EQ(dlg.cb_flac_bits->currentText(), "24 位");
+  EXPECT_EQ(dlg.ud_flac_level->value(), 8);
+  EXPECT_EQ(dlg.ud_opus_bitrate->value(), 510);
+  EXPECT_EQ(dlg.cb_opus_application->currentText(), "语音");
+  EXPECT_EQ(dlg.ud_aac_bitrate->value(), 32);
   dlg.OkClick();
   EXPECT_EQ(Values(Text()), Values(EveryKeyChanged));
 
@@ -345,6 +357,13 @@ TEST_F(SettingsDialogTest, DefaultsSetsEveryControlToItsTable) {
   EXPECT_EQ(dlg.ud_ogg_quality->value(), 300);
   EXPECT_FALSE(dlg.ck_oggvbr->isChecked());
   EXPECT_FALSE(dlg.ck_oggquality->isChecked());
+  EXPECT_EQ(dlg.cb_flac_frequency->currentText(), "与源文件相同");
+  EXPECT_EQ(dlg.cb_flac_bits->currentText(), "16 位");
+  EXPECT_EQ(dlg.ud_flac_level->value(), 5);
+  EXPECT_EQ(dlg.ud_opus_bitrate->value(), 128);
+  EXPECT_EQ(dlg.cb_opus_mode->currentText(), "VBR (可变码率)");
+  EXPECT_EQ(dlg.cb_opus_application->currentText(), "音乐");
+  EXPECT_EQ(dlg.ud_aac_bitrate->value(), 192);
 
   // OK then stores the Defaults table, including its four different values.
   dlg.OkClick();
@@ -639,7 +658,9 @@ TEST_F(SettingsDialogTest, EveryNodeShowsItsPageUnderItsTitle) {
       {4, "过滤", "MP3 过滤设置", dlg.gb_filter},      {5, "高级", "MP3 高级设置", dlg.gb_expert},
       {6, "预调", "MP3 预调设置", dlg.gb_presets},     {7, "命令行", "MP3 命令行设置", dlg.gb_command},
       {8, "WAV", "WAV 格式设置", dlg.gb_wav},          {9, "WMA/VOX", "WMA/RM 格式设置", dlg.gb_wma},
-      {10, "OGG", "OGG 格式设置", dlg.gb_ogg},         {11, "规范化", "规范化与响度设置", dlg.gb_normalize},
+      {10, "OGG", "OGG 格式设置", dlg.gb_ogg},         {11, "FLAC", "FLAC 格式设置", dlg.gb_flac},
+      {12, "Opus", "Opus 格式设置", dlg.gb_opus},      {13, "AAC", "AAC (M4A) 格式设置", dlg.gb_aac},
+      {14, "规范化", "规范化与响度设置", dlg.gb_normalize},
   };
   dlg.show();
   for (const NodeCase& c : cases) {
