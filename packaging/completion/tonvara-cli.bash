@@ -5,7 +5,7 @@ _tonvara_cli() {
   _init_completion -s || return
 
   local formats="mp3 wav wma ogg vox flac opus m4a"
-  local audio='@(mp3|wav|wma|ogg|rm|vox|MP3|WAV|WMA|OGG|RM|VOX)'
+  local audio='@(mp3|wav|wma|ogg|rm|vox|flac|opus|oga|m4a|aac|ape|wv|MP3|WAV|WMA|OGG|RM|VOX|FLAC|OPUS|OGA|M4A|AAC|APE|WV)'
 
   case $prev in
     -f | --format)

@@ -26,6 +26,7 @@
 #include "tags/tag_error.h"
 #include "tags/toolkit/file_extension.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/multiple_values.h"
 
 namespace tags::taglib_formats {
 
@@ -131,10 +132,14 @@ Opened Open(const std::string& path, const std::string& ext, bool forWriting) {
 
 // ---- reading ----
 
+// The first of the keys the file holds, its several values joined by "; ".
 std::string First(const TagLib::PropertyMap& map, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     const auto it = map.find(key);
-    if (it != map.end() && !it->second.isEmpty()) return Utf8(it->second.front());
+    if (it == map.end() || it->second.isEmpty()) continue;
+    std::string joined;
+    for (const TagLib::String& value : it->second) AppendValue(joined, Utf8(value));
+    return joined;
   }
   return {};
 }
@@ -264,8 +269,11 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A field with several values joined by "; " goes in as those values.
 void Put(TagLib::PropertyMap& map, const char* key, const std::string& value) {
-  if (!value.empty()) map.insert(key, TagLib::StringList(Text(value)));
+  TagLib::StringList values;
+  for (const std::string& part : SplitValues(value)) values.append(Text(part));
+  if (!values.isEmpty()) map.insert(key, values);
 }
 
 // The record's fields as property names; Vorbis comments keep the totals
@@ -308,7 +316,8 @@ void WriteXiph(Opened& o, const FileTags& t, const TagFields& extra) {
   const TagLib::Ogg::FieldListMap fields = o.xiph->fieldListMap();
   for (const auto& field : fields) o.xiph->removeFields(field.first);
   o.xiph->removeAllPictures();
-  for (const auto& [key, values] : RecordProperties(t, true)) o.xiph->addField(key, values.front(), false);
+  for (const auto& [key, values] : RecordProperties(t, true))
+    for (const TagLib::String& value : values) o.xiph->addField(key, value, false);
   for (const auto& [name, value] : extra) {
     const std::string upper = Upper(name);
     if (opus && IsReplayGainName(upper)) {

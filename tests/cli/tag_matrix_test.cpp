@@ -1,5 +1,6 @@
-// Every field and the cover carried by tonvara-cli's conversions: MP3, OGG
-// and WMA sources (and for FLAC, Opus and M4A outputs an MP3 source) tagged by TagLib with every field and a front cover
+// Every field and the cover carried by tonvara-cli's conversions: MP3, OGG,
+// WMA, FLAC and M4A sources (and for FLAC, Opus and M4A outputs an MP3
+// source) tagged by TagLib with every field and a front cover
 // (larger than 64 KiB, so that WMA files keep it in the Metadata Library
 // object), converted to every tagged output format, read back by TagLib;
 // the audio of each output decodes to the same samples as the conversion of
@@ -9,6 +10,7 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/opusfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -52,7 +54,8 @@ struct Source {
   const char* ext;
   const char* codec;
 };
-constexpr Source kSources[] = {{"mp3", "libmp3lame"}, {"ogg", "libvorbis"}, {"wma", "wmav2"}};
+constexpr Source kSources[] = {
+    {"mp3", "libmp3lame"}, {"ogg", "libvorbis"}, {"wma", "wmav2"}, {"flac", "flac"}, {"m4a", "aac"}};
 
 TagLib::PropertyMap Fields(const std::string& ext) {
   TagLib::PropertyMap p;
@@ -65,10 +68,12 @@ TagLib::PropertyMap Fields(const std::string& ext) {
   p["ALBUMARTIST"] = TagLib::StringList(U("群星"));
   p["COMPOSER"] = TagLib::StringList(U("方文山"));
   // WM/TrackNumber holds a number alone.
-  p["TRACKNUMBER"] = TagLib::StringList(U(ext == "wma" ? "3" : ext == "ogg" ? "3" : "3/10"));
-  if (ext == "ogg") p["TRACKTOTAL"] = TagLib::StringList(U("10"));
-  p["DISCNUMBER"] = TagLib::StringList(U(ext == "ogg" ? "1" : "1/2"));
-  if (ext == "ogg") p["DISCTOTAL"] = TagLib::StringList(U("2"));
+  // Vorbis comments (OGG, FLAC) keep the totals in fields of their own.
+  const bool comments = ext == "ogg" || ext == "flac";
+  p["TRACKNUMBER"] = TagLib::StringList(U(ext == "wma" || comments ? "3" : "3/10"));
+  if (comments) p["TRACKTOTAL"] = TagLib::StringList(U("10"));
+  p["DISCNUMBER"] = TagLib::StringList(U(comments ? "1" : "1/2"));
+  if (comments) p["DISCTOTAL"] = TagLib::StringList(U("2"));
   return p;
 }
 
@@ -92,6 +97,24 @@ void TagWithTagLib(const std::string& path, const std::string& ext, const std::s
     picture->setType(TagLib::FLAC::Picture::FrontCover);
     picture->setData(Bytes(cover));
     f.tag()->addPicture(picture);
+    ASSERT_TRUE(f.save());
+  } else if (ext == "flac") {
+    TagLib::FLAC::File f(path.c_str());
+    ASSERT_TRUE(f.isValid());
+    f.xiphComment(true)->setProperties(Fields(ext));
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setMimeType("image/jpeg");
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setData(Bytes(cover));
+    f.addPicture(picture);
+    ASSERT_TRUE(f.save());
+  } else if (ext == "m4a") {
+    TagLib::MP4::File f(path.c_str());
+    ASSERT_TRUE(f.isValid());
+    f.tag()->setProperties(Fields(ext));
+    TagLib::MP4::CoverArtList covers;
+    covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, Bytes(cover)));
+    f.tag()->setItem("covr", TagLib::MP4::Item(covers));
     ASSERT_TRUE(f.save());
   } else {
     TagLib::ASF::File f(path.c_str());

@@ -282,6 +282,9 @@ sine -c:a libvorbis -q:a 0 "$corpus/fuzz_audio/sine.ogg"
 sine -c:a wmav2 -b:a 24k "$corpus/fuzz_audio/sine.wma"
 sine -c:a flac "$corpus/fuzz_audio/sine.flac"
 sine -c:a aac -b:a 16k "$corpus/fuzz_audio/sine.aac"
+sine -c:a libopus -b:a 8k "$corpus/fuzz_audio/sine.opus"
+sine -c:a aac -b:a 16k "$corpus/fuzz_audio/sine.m4a"
+sine -c:a alac "$corpus/fuzz_audio/sine_alac.m4a"
 cp ../data/audio/sine.rm "$corpus/fuzz_audio/sine.rm"
 
 # ---- writer ----------------------------------------------------------------------------
