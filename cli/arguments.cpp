@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/runs/main_state.h"
+#include "core/runs/name_pattern.h"
 #include "core/settings/fixed_lists.h"
 #include "cli/messages.h"
 
@@ -66,6 +67,21 @@ int32_t VoxRate(const std::string& option, const std::string& text) {
     choices += (choices.empty() ? "" : "|") + std::to_string(rate);
   }
   Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ", "\"" + text + "\" (" + choices + ")");
+}
+
+int32_t ExistingChoice(const std::string& option, const std::string& text) {
+  const std::string word = Lower(text);
+  if (word == "number") return 0;
+  if (word == "skip") return 1;
+  if (word == "update") return 2;
+  Fail("选项 " + option + " 的值无效: ", "invalid value for " + option + ": ", "\"" + text + "\" (number|skip|update)");
+}
+
+// A pattern naming a field there is not is refused before anything is read.
+std::string NamePattern(const std::string& option, const std::string& text) {
+  if (const auto field = UnknownField(text))
+    throw UsageError(option + ": " + UserText(messages::Message(messages::Id::UnknownNameField, {*field})));
+  return text;
 }
 
 // The options of each command that take a value, and what they set.
@@ -134,6 +150,10 @@ const std::map<std::string, Setter>& ValueOptions() {
       {"--jobs",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.jobs = Integer(o, v, 1, MaxJobs); }},
       {"--config", [](Arguments& a, const std::string&, const std::string& v) { a.convert.configFile = v; }},
+      {"--name",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.namePattern = NamePattern(o, v); }},
+      {"--existing",
+       [](Arguments& a, const std::string& o, const std::string& v) { a.convert.existing = ExistingChoice(o, v); }},
       {"--target",
        [](Arguments& a, const std::string& o, const std::string& v) { a.convert.target = Integer(o, v, -40, -5); }},
       {"--true-peak",
@@ -200,6 +220,16 @@ class Parser {
     }
     if (word == "-r" || word == "--recursive") {
       args_.recursive = true;
+      return;
+    }
+    if (word == "--keep-tree" || word == "--no-keep-tree") {
+      RequireConvert(word);
+      args_.convert.keepTree = word == "--keep-tree";
+      return;
+    }
+    if (word == "--dry-run") {
+      RequireConvert(word);
+      args_.convert.dryRun = true;
       return;
     }
     if (word == "--json") {

@@ -35,6 +35,10 @@ struct ConvertOptions {
   std::optional<int32_t> fadeOut;
   std::optional<std::string> title, artist, album, year, genre;
   int jobs = 0;  // files at once; 0 for one per core
+  std::optional<bool> keepTree;         // outputs in the folders of their sources
+  std::optional<std::string> namePattern;  // "{albumartist}/{album}/{track:02} {title}"
+  std::optional<int32_t> existing;      // an ExistingOutputs value
+  bool dryRun = false;                  // prints what would be written, changes nothing
   std::string configFile;
   // Encoder settings given on the command line, in place of the settings
   // file's: a key of the table and its stored value.

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <thread>
 
 #include "core/runs/main_settings.h"
+#include "core/runs/name_pattern.h"
+#include "core/runs/output_format.h"
+#include "core/runs/output_names.h"
 #include "cli/file_set.h"
 #include "core/runs/job_scheduler.h"
 #include "cli/loudness_survey.h"
@@ -44,7 +48,55 @@ TMainState MainState(const ConvertOptions& options, const TSettingsStore& store)
   if (options.albumGain) state.NorAlbum = true;
   if (options.replayGain) state.ReplayGain = *options.replayGain;
   if (options.folderCover) state.FolderCover = *options.folderCover;
+  if (options.keepTree) state.KeepTree = *options.keepTree;
+  if (options.namePattern) state.NamePattern = *options.namePattern;
+  if (options.existing) state.Existing = *options.existing;
+  state.EnglishNames = !ChineseMessages();
   return state;
+}
+
+// The output folder a run would use, without making it.
+std::string RunFolder(const ConvertOptions& options, const TSettingsStore& store) {
+  std::string folder = options.outputDir.empty() ? store.Read(keys::FormatDir) : options.outputDir;
+  if (folder.empty()) folder = DefaultOutputDir();
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// What a run would write, replace and skip, named in the run's own order and
+// by its own rules; nothing on the disk changes.
+int PrintDryRun(const std::vector<ListedFile>& files, const TMainState& state, const std::string& folder,
+                bool normalize, int refused) {
+  std::set<std::string> given;  // names given to earlier files
+  const auto taken = [&given](const std::string& path) { return given.count(path) > 0; };
+  const ExistingOutputs existing = static_cast<ExistingOutputs>(state.Existing);
+  int written = 0;
+  int skipped = 0;
+  for (const ListedFile& f : files) {
+    const OutputRequest request = RowOutputRequest(state, folder, normalize ? "Nor_" : "",
+                                                   OutputExtension(state.OutputFormat),
+                                                   {f.path, f.caption, f.record, f.subfolder});
+    const auto choice = ChooseOutput(request, taken);
+    if (!choice) {
+      PrintProblem(messages::Message(messages::Id::NoFreeOutputName,
+                                     {f.path, request.folder, request.prefix + request.name.whole}));
+      continue;
+    }
+    given.insert(choice->path);
+    messages::Id line = messages::Id::DryRunWrite;
+    if (choice->existing)
+      line = existing == ExistingOutputs::Update && SourceIsNewer(f.path, choice->path) ? messages::Id::DryRunReplace
+                                                                                        : messages::Id::DryRunSkip;
+    if (line == messages::Id::DryRunSkip)
+      ++skipped;
+    else
+      ++written;
+    std::printf("%s\n", UserText(messages::Message(line, {f.path, choice->path})).c_str());
+  }
+  std::printf("%s\n", UserText(messages::Message(messages::Id::DryRunSummary,
+                                                   {std::to_string(written), std::to_string(skipped)}))
+                          .c_str());
+  return refused > 0 ? 1 : 0;
 }
 
 // What the tag editor's "全部" buttons and OK do: the field of every record
@@ -86,6 +138,9 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
     return 1;
   }
   ApplyTagOptions(options, set.files);
+  if (options.dryRun)
+    return PrintDryRun(set.files, MainState(options, store), RunFolder(options, store), options.normalize,
+                       set.refused);
 
   JobSetup setup;
   setup.state = MainState(options, store);
@@ -107,7 +162,7 @@ int RunConvert(const Arguments& args, const TSettingsStore& store) {
   ProgressView view(set.files, isatty(STDERR_FILENO) == 1,
                     [&schedulerRef](std::size_t job) { return schedulerRef ? schedulerRef->Progress(job) : 0; });
   std::vector<JobFile> jobs;
-  for (const ListedFile& f : set.files) jobs.push_back({f.path, f.caption, f.record});
+  for (const ListedFile& f : set.files) jobs.push_back({f.path, f.caption, f.record, f.subfolder});
   JobScheduler scheduler(setup, std::move(jobs), view);
   schedulerRef = &scheduler;
   {

@@ -79,10 +79,15 @@ void ProgressView::JobFinished(std::size_t job, const JobResult& result) {
       ++stopped_;
       word = Tr("已停止", "stopped");
       break;
+    case JobOutcome::Skipped:
+      ++skipped_;
+      word = Tr("已跳过", "skipped");
+      break;
   }
   if (terminal_) {
     // Only what went wrong (a failure, or clipped samples) stays on the
     // screen; the total line counts the rest.
+    if (result.outcome == JobOutcome::Skipped) return;
     if (result.outcome == JobOutcome::Done && result.clipped == 0) return;
     EraseLocked();
     WriteLocked(word + ": " + files_[job].path + "\n");
@@ -91,7 +96,7 @@ void ProgressView::JobFinished(std::size_t job, const JobResult& result) {
   }
   std::string line = "[" + std::to_string(finished_) + "/" + std::to_string(files_.size()) + "] " + word + ": " +
                      files_[job].path;
-  if (result.outcome == JobOutcome::Done) line += " -> " + result.output;
+  if (result.outcome == JobOutcome::Done || result.outcome == JobOutcome::Skipped) line += " -> " + result.output;
   WriteLocked(line + "\n");
 }
 
@@ -110,9 +115,10 @@ void ProgressView::Finish(int refused) {
                         std::to_string(files_.size()) + (files_.size() == 1 ? " file: " : " files: ") +
                             std::to_string(done_) + " done");
   if (failed_ > 0) line += Tr(", " + std::to_string(failed_) + " 失败", ", " + std::to_string(failed_) + " failed");
+  if (skipped_ > 0) line += Tr(", " + std::to_string(skipped_) + " 已跳过", ", " + std::to_string(skipped_) + " skipped");
+  const int notDone = static_cast<int>(files_.size()) - done_ - failed_ - skipped_;
   if (stopped_ > 0 || finished_ < static_cast<int>(files_.size()))
-    line += Tr(", " + std::to_string(static_cast<int>(files_.size()) - done_ - failed_) + " 已停止",
-               ", " + std::to_string(static_cast<int>(files_.size()) - done_ - failed_) + " stopped");
+    line += Tr(", " + std::to_string(notDone) + " 已停止", ", " + std::to_string(notDone) + " stopped");
   if (refused > 0)
     line += Tr(", " + std::to_string(refused) + " 个不被支持或不存在", ", " + std::to_string(refused) + " not supported or missing");
   line += Tr(", 用时 ", ", time ") + Clock(seconds) + "\n";

@@ -54,6 +54,7 @@ class ProgressView : public JobObserver {
   int done_ = 0;
   int failed_ = 0;
   int stopped_ = 0;
+  int skipped_ = 0;
   int drawnLines_ = 0;
 };
 

@@ -248,8 +248,9 @@ void TFileList::WaitUntilAdded() {
   }
 }
 
-std::string TFileList::RowSubfolder(int row) const {
-  const QTreeWidgetItem* item = lv_.topLevelItem(row);
+std::string TFileList::RowSubfolder(int row) const { return SubfolderOf(lv_.topLevelItem(row)); }
+
+std::string TFileList::SubfolderOf(const QTreeWidgetItem* item) {
   return item ? item->data(Tfm_main::ColTitle, SubfolderRole).toString().toStdString() : std::string();
 }
 

@@ -45,6 +45,7 @@ class TFileList {
   // The row's source folder below the folder it was added with ("" for a
   // file added on its own).
   std::string RowSubfolder(int row) const;
+  static std::string SubfolderOf(const QTreeWidgetItem* item);
 
   // Adding runs in the background: the files are read on worker threads,
   // their rows appear in order as they are ready, and the window answers

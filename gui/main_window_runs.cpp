@@ -18,6 +18,7 @@
 #include "core/audio/audio_transform.h"
 #include "core/audio/lame_encoder.h"
 #include "gui/dialogs.h"
+#include "gui/file_list.h"
 #include "gui/settings/settings_dialog.h"
 #include "core/settings/settings_store.h"
 
@@ -39,6 +40,8 @@ class WindowRunHost : public IRunHost {
     return row >= 0 && row < static_cast<int>(infos.size()) ? infos[static_cast<std::size_t>(row)]
                                                             : AudioFileinfo{};
   }
+
+  std::string RowSubfolder(int row) const override { return TFileList::SubfolderOf(w_.lv()->topLevelItem(row)); }
 
   void ShowInfo(const messages::Message& text) override { dialogs::ShowInfo(text.Chinese()); }
   void ShowError(const messages::Message& text) override { dialogs::ShowError(text.Chinese()); }

@@ -59,6 +59,7 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
     {UnknownYear, "未知年份", "Unknown Year"},
     {UnknownGenre, "未知流派", "Unknown Genre"},
     {CannotReplaceOutput, "无法用新的输出替换 {0}, 原文件未改动", "cannot replace {0} with the new output; the old file is unchanged"},
+    {UnknownNameField, "文件名模板中的字段未知: {0}", "unknown field in the name pattern: {0}"},
     {DryRunWrite, "{0} -> {1}", "{0} -> {1}"},
     {DryRunReplace, "{0} -> {1} (替换较旧的输出)", "{0} -> {1} (replaces an older output)"},
     {DryRunSkip, "{0}: 已跳过 ({1} 已存在)", "{0}: skipped ({1} exists)"},

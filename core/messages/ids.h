@@ -49,6 +49,7 @@ enum class Id {
   UnknownYear,
   UnknownGenre,
   CannotReplaceOutput,
+  UnknownNameField,
   DryRunWrite,
   DryRunReplace,
   DryRunSkip,

@@ -7,6 +7,7 @@
 
 #include "core/runs/file_properties.h"
 #include "core/runs/output_format.h"
+#include "core/runs/name_pattern.h"
 #include "core/runs/output_names.h"
 #include "core/audio/audio.h"
 #include "core/settings/settings_store.h"
@@ -51,6 +52,7 @@ void TFileRun::Run() {
   fadeInTime_ = state.FadeInTime;
   fadeOutTime_ = state.FadeOutTime;
   ownAlbumTags_.Clear();
+  claimed_.clear();
   if (Configure() && PrepareOutputFolder() && PrepareRows()) {
     RunRows();
     // Album values only for a whole list; after a stop the outputs keep
@@ -130,26 +132,77 @@ void TFileRun::RunRows() {
       host.SetRowStatus(row, messages::Id::StatusFailed);
       continue;
     }
-    // A caption with nothing usable for a name ("." or "///") gives the
-    // source's file name instead.
-    std::string caption = host.RowCaption(row);
-    if (OutputCaption(caption).empty()) caption = FileNameOf(source);
-    const auto output = ctx_.outputPath ? ctx_.outputPath(row, folder_, OutputPrefix(), caption, extension_)
-                                        : FreeOutputPath(folder_, OutputPrefix(), caption, extension_);
+    const OutputRequest request = RowRequest(row, source);
+    const auto output = ChooseRowOutput(row, request);
     if (!output) {
       // A parallel run stopped while this row waited for its name.
       host.ProcessMessages();
       if (!ctx_.state.Busy) return;
-      host.ShowError(messages::Message(messages::Id::NoFreeOutputName, {source, folder_, OutputPrefix() + caption}));
+      host.ShowError(messages::Message(messages::Id::NoFreeOutputName,
+                                       {source, request.folder, request.prefix + request.name.whole}));
+      host.SetRowStatus(row, messages::Id::StatusFailed);
+      continue;
+    }
+    if (output->existing && (ctx_.state.Existing != static_cast<int32_t>(ExistingOutputs::Update) ||
+                             !SourceIsNewer(source, output->path))) {
+      host.SetRowStatus(row, messages::Id::StatusSkipped);
+      continue;
+    }
+    // The tree's and the pattern's folders are made as a row needs them.
+    if (const auto cause = MakeFolder(request.folder)) {
+      host.ShowError(messages::Message(messages::Id::ConversionFailed, {source, *cause}));
       host.SetRowStatus(row, messages::Id::StatusFailed);
       continue;
     }
     host.SetRowStatus(row, messages::Id::StatusConverting);
-    ConvertRow(row, source, *output);
+    if (output->existing)
+      ReplaceRow(row, source, output->path);
+    else
+      ConvertRow(row, source, output->path);
   }
 }
 
-void TFileRun::ConvertRow(int row, const std::string& source, const std::string& output) {
+OutputRequest TFileRun::RowRequest(int row, const std::string& source) const {
+  const IRunHost& host = ctx_.host;
+  return RowOutputRequest(ctx_.state, folder_, OutputPrefix(), extension_,
+                          {source, host.RowCaption(row), host.RowRecord(row), host.RowSubfolder(row)});
+}
+
+std::optional<OutputChoice> TFileRun::ChooseRowOutput(int row, const OutputRequest& request) {
+  if (ctx_.outputPath) return ctx_.outputPath(row, request);
+  // One row at a time, earlier outputs are on the disk already (a failed
+  // row's name is free again); skip and update also pass over every name
+  // an earlier row was given, so no row takes another row's older output.
+  if (request.existing == ExistingOutputs::Number) return ChooseOutput(request, nullptr);
+  auto choice = ChooseOutput(request, [this](const std::string& path) { return claimed_.count(path) > 0; });
+  if (choice) claimed_.insert(choice->path);
+  return choice;
+}
+
+void TFileRun::ReplaceRow(int row, const std::string& source, const std::string& output) {
+  const std::string fresh = ReplacementPath(output, extension_);
+  if (!ConvertRow(row, source, fresh)) return;
+  TAlbumTags& album = ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_;
+  std::error_code ec;
+  // A stopped row's output is cut short: the older one stays.
+  if (!ctx_.state.Busy) {
+    fs::remove(fresh, ec);
+    album.Moved(fresh, {});
+    ctx_.host.SetRowStatus(row, messages::Id::StatusSkipped);
+    return;
+  }
+  fs::rename(fresh, output, ec);
+  album.Moved(fresh, ec ? std::string() : output);
+  if (ec) {
+    fs::remove(fresh, ec);
+    ctx_.host.ShowError(messages::Message(
+        messages::Id::ConversionFailed,
+        {source, messages::Message(messages::Id::CannotReplaceOutput, {output})}));
+    ctx_.host.SetRowStatus(row, messages::Id::StatusFailed);
+  }
+}
+
+bool TFileRun::ConvertRow(int row, const std::string& source, const std::string& output) {
   IAudioFile2& reader = ctx_.reader;
   IAudioFile2& writer = ctx_.writer;
   bool outputFinished = false;
@@ -187,11 +240,12 @@ void TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     }
   } catch (const std::exception& e) {
     FailRow(row, source, output, outputFinished, messages::MessageOf(e));
-    return;
+    return false;
   }
   ctx_.host.ShowProgress(0);
   const int64_t clipped = writer.ClippedSamples();
   ctx_.host.SetRowStatus(row, clipped > 0 ? status::DoneWithClipping(clipped) : DoneStatus());
+  return true;
 }
 
 // One error box naming the file and the cause; the row's output, unfinished

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/audio/background_meter.h"
 #include "core/audio/loudness_meter.h"
 #include "core/messages/messages.h"
+#include "core/runs/output_names.h"
 #include "core/runs/replay_gain_step.h"
 #include "core/runs/run_host.h"
 
@@ -23,6 +25,9 @@ inline constexpr const char* Done = ChineseText(messages::Id::StatusDone);
 // A loudness-normalized copy whose gain stopped at the true-peak ceiling.
 inline constexpr const char* DoneAtCeiling = ChineseText(messages::Id::StatusDoneAtCeiling);
 inline constexpr const char* Failed = ChineseText(messages::Id::StatusFailed);
+// A row whose output is there from before (skip, or update with a source
+// that is not newer).
+inline constexpr const char* Skipped = ChineseText(messages::Id::StatusSkipped);
 
 // "完成", or for an output some of whose samples had to be clipped (damaged
 // or over-loud sources), "完成" followed by how many.
@@ -103,7 +108,15 @@ class TFileRun {
   bool Configure();
   bool PrepareOutputFolder();
   void RunRows();
-  void ConvertRow(int row, const std::string& source, const std::string& output);
+  // The row's output request: its folder below the run's (the kept tree and
+  // the pattern's folders) and its name.
+  OutputRequest RowRequest(int row, const std::string& source) const;
+  std::optional<OutputChoice> ChooseRowOutput(int row, const OutputRequest& request);
+  // Converts the row again into a new file beside the older output, which it
+  // replaces only once complete.
+  void ReplaceRow(int row, const std::string& source, const std::string& output);
+  // False when the row failed (its error shown, its status set).
+  bool ConvertRow(int row, const std::string& source, const std::string& output);
   void FailRow(int row, const std::string& source, const std::string& output, bool outputFinished,
                const messages::Message& cause);
   void Finish();
@@ -114,4 +127,7 @@ class TFileRun {
   std::string folder_;  // ends in "/"
   bool replayGain_ = false;  // this run's outputs get ReplayGain tags
   TAlbumTags ownAlbumTags_;
+  // Output names given to rows of this run (skip and update choose among
+  // the others).
+  std::set<std::string> claimed_;
 };

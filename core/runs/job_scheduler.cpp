@@ -46,6 +46,7 @@ class JobHost : public IRunHost {
     statusChanged_(text);
   }
   AudioFileinfo RowRecord(int) const override { return file_.record; }
+  std::string RowSubfolder(int) const override { return file_.subfolder; }
 
   void ShowInfo(const messages::Message& text) override { message_(text, false); }
   void ShowError(const messages::Message& text) override { message_(text, true); }
@@ -171,11 +172,13 @@ JobResult JobScheduler::RunJob(std::size_t job) {
   context.albumTags = setup_.albumTags ? &albumParts_[job] : nullptr;
   context.albumGain = setup_.albumGain;
   context.voxReadRate = setup_.voxReadRate;
-  context.outputPath = [&](int, const std::string& folder, std::string_view prefix, std::string_view caption,
-                           std::string_view extension) {
-    auto path = ChooseOutputPath(job, folder, prefix, caption, extension);
-    if (path) result.output = *path;
-    return path;
+  context.outputPath = [&](int, const OutputRequest& request) {
+    auto choice = ChooseOutputPath(job, request);
+    if (choice) {
+      result.output = choice->path;
+      result.replacing = choice->existing;
+    }
+    return choice;
   };
   try {
     if (setup_.normalize) {
@@ -197,9 +200,10 @@ JobResult JobScheduler::RunJob(std::size_t job) {
     result.outcome = JobOutcome::Stopped;
   } else if (host.sawStop) {
     // A stopped file's output is cut short; it must not look finished. The
-    // writer never replaces a file, so what is there is this file's own.
+    // writer never replaces a file, so what is there is this file's own
+    // (an older output that was to be replaced is left as it was).
     result.outcome = JobOutcome::Stopped;
-    if (!result.output.empty() && OnDisk(result.output)) {
+    if (!result.output.empty() && !result.replacing && OnDisk(result.output)) {
       std::error_code ec;
       std::filesystem::remove(result.output, ec);
     }
@@ -207,15 +211,15 @@ JobResult JobScheduler::RunJob(std::size_t job) {
     const bool atCeiling = host.status == status::DoneAtCeiling;
     if (atCeiling && setup_.ceilingMessage)
       observer_.JobMessage(job, messages::Message(messages::Id::GainAtCeiling, {files_[job].path}));
-    result.outcome = status::IsDone(host.status) ? JobOutcome::Done : JobOutcome::Failed;
+    result.outcome = status::IsDone(host.status)     ? JobOutcome::Done
+                     : host.status == status::Skipped ? JobOutcome::Skipped
+                                                      : JobOutcome::Failed;
     if (result.outcome == JobOutcome::Done) result.clipped = writer.ClippedSamples();
   }
   return result;
 }
 
-std::optional<std::string> JobScheduler::ChooseOutputPath(std::size_t job, const std::string& folder,
-                                                          std::string_view prefix, std::string_view caption,
-                                                          std::string_view extension) {
+std::optional<OutputChoice> JobScheduler::ChooseOutputPath(std::size_t job, const OutputRequest& request) {
   std::unique_lock lock(namingMutex_);
   namingTurn_.wait(lock, [&] { return turn_ == job || stop_; });
   // A name promised to an earlier file is free again if that file fails and
@@ -225,14 +229,22 @@ std::optional<std::string> JobScheduler::ChooseOutputPath(std::size_t job, const
     namingTurn_.wait(lock, [&] { return reserved_.count(p) == 0 || stop_; });
     return stop_ || OnDisk(p);
   };
-  auto path = FreeOutputPath(folder, prefix, caption, extension, reserved);
+  // Skip and update pass over every name an earlier file of the run was given.
+  const auto claimed = [&](const std::string& p) { return claimed_.count(p) > 0; };
+  std::optional<OutputChoice> choice;
+  if (request.existing == ExistingOutputs::Number) {
+    choice = ChooseOutput(request, reserved);
+  } else {
+    choice = ChooseOutput(request, claimed);
+  }
   // Stopped while it waited: the file ends without a name, before it
   // wrote anything, as a row the stop kept from starting.
-  if (stop_) path.reset();
-  if (path) reserved_.insert(*path);
+  if (stop_) choice.reset();
+  if (choice && request.existing != ExistingOutputs::Number) claimed_.insert(choice->path);
+  if (choice && !choice->existing) reserved_.insert(choice->path);
   lock.unlock();
   PassNaming(job);
-  return path;
+  return choice;
 }
 
 void JobScheduler::PassNaming(std::size_t job) {

@@ -24,6 +24,7 @@
 
 #include "core/runs/main_state.h"
 #include "core/runs/normalization_gain.h"
+#include "core/runs/output_names.h"
 #include "core/runs/replay_gain_step.h"
 #include "tags/audio_file_info.h"
 
@@ -32,6 +33,7 @@ struct JobFile {
   std::string path;
   std::string caption;
   AudioFileinfo record;
+  std::string subfolder;  // below the folder it was added with
 };
 
 // What every file is converted with.
@@ -57,11 +59,12 @@ struct JobSetup {
   bool ceilingMessage = true;
 };
 
-enum class JobOutcome { Done, Failed, Stopped };
+enum class JobOutcome { Done, Failed, Stopped, Skipped };
 
 struct JobResult {
   JobOutcome outcome = JobOutcome::Failed;
   std::string output;  // the output path, when the file got one
+  bool replacing = false;  // the output was there before: skipped or replaced
   int64_t clipped = 0;  // samples clipped on their way to the encoder
   std::string status;  // the row status its run gave it; empty when none
 };
@@ -103,8 +106,7 @@ class JobScheduler {
  private:
   void Worker();
   JobResult RunJob(std::size_t job);
-  std::optional<std::string> ChooseOutputPath(std::size_t job, const std::string& folder, std::string_view prefix,
-                                              std::string_view caption, std::string_view extension);
+  std::optional<OutputChoice> ChooseOutputPath(std::size_t job, const OutputRequest& request);
   void PassNaming(std::size_t job);
   void Release(const std::string& output);
   void CollectAlbumTags();
@@ -125,6 +127,7 @@ class JobScheduler {
   std::vector<bool> passed_;
   std::size_t turn_ = 0;
   std::set<std::string> reserved_;  // names of outputs still being written
+  std::set<std::string> claimed_;   // every name given out (skip and update)
 
   std::mutex endMutex_;
   std::condition_variable ended_;

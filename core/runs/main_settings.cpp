@@ -25,6 +25,9 @@ void LoadMainSettings(const TSettingsStore& store, TMainState& state) {
   state.ReplayGain = store.ReadFlag(keys::ReplayGainTags);
   state.ParallelFiles = store.ReadInt(keys::ParallelFiles);
   state.FolderCover = store.ReadFlag(keys::FolderCover);
+  state.KeepTree = store.ReadFlag(keys::KeepTree);
+  state.NamePattern = store.Read(keys::NamePattern);
+  state.Existing = store.ReadInt(keys::ExistingOutputs);
 }
 
 int32_t RunWorkers(const TMainState& state) {
@@ -47,4 +50,7 @@ void SaveMainSettings(TSettingsStore& store, const TMainState& state) {
   store.WriteFlag(keys::ReplayGainTags, state.ReplayGain);
   store.WriteInt(keys::ParallelFiles, state.ParallelFiles);
   store.WriteFlag(keys::FolderCover, state.FolderCover);
+  store.WriteFlag(keys::KeepTree, state.KeepTree);
+  store.Write(keys::NamePattern, state.NamePattern);
+  store.WriteInt(keys::ExistingOutputs, state.Existing);
 }

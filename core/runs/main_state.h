@@ -41,5 +41,17 @@ struct TMainState {
   bool ReplayGain = false;  // ReplayGain tags in every tagged output
   bool FolderCover = true;  // the folder's cover image for sources without a picture
   int32_t ParallelFiles = 0;  // rows a run processes at once; 0: one per core
+  // Outputs below the output folder in the folders their sources were in,
+  // below the folder that was added.
+  bool KeepTree = false;
+  // The output names' pattern ("{albumartist}/{album}/{track:02} {title}");
+  // empty: the list's names.
+  std::string NamePattern;
+  // What an output name already there from before gets: the ExistingOutputs
+  // values (0 a numbered name, 1 the row skipped, 2 converted again when the
+  // source is newer).
+  int32_t Existing = 0;
+  // The language of the fixed texts of empty fields in names ("未知艺术家").
+  bool EnglishNames = false;
   TFileInfos FileInfos;
 };

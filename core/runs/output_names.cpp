@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -65,23 +66,81 @@ std::optional<std::string> FreeOutputPath(const std::string& folder, std::string
   return FreeOutputPath(folder, prefix, caption, extension, {});
 }
 
+NameParts CaptionParts(std::string_view caption) {
+  const std::string clean = OutputCaption(caption);
+  const std::size_t dot = clean.rfind('.');
+  return {dot == std::string::npos ? clean : clean.substr(0, dot), NumberingStem(clean)};
+}
+
+NameParts PatternParts(std::string name) { return {name, name}; }
+
+namespace {
+
+// Candidate `n` of the request: 0 the whole name, 1..100 the numbered ones.
+// Stems are cut so that every candidate, and its temporary name, fits.
+class Candidates {
+ public:
+  explicit Candidates(const OutputRequest& request)
+      : base_(request.folder + request.prefix), extension_(request.extension) {
+    const std::size_t fixed = request.prefix.size() + request.extension.size();
+    const std::size_t room = NameRoom(request.folder) > fixed ? NameRoom(request.folder) - fixed : 0;
+    whole_ = CutAtCharacter(request.name.whole, room);
+    stem_ = CutAtCharacter(request.name.numberingStem, room > NumberRoom ? room - NumberRoom : 0);
+  }
+
+  std::string operator[](int n) const {
+    if (n == 0) return base_ + whole_ + extension_;
+    return base_ + stem_ + "_" + std::to_string(n) + extension_;
+  }
+
+ private:
+  std::string base_;
+  std::string extension_;
+  std::string whole_;
+  std::string stem_;
+};
+
+}  // namespace
+
+std::optional<OutputChoice> ChooseOutput(const OutputRequest& request,
+                                         const std::function<bool(const std::string& path)>& claimed) {
+  const Candidates candidates(request);
+  for (int n = 0; n <= MaxNumberedNames; ++n) {
+    const std::string path = candidates[n];
+    if (request.existing == ExistingOutputs::Number) {
+      if (!OnDisk(path) && !(claimed && claimed(path))) return OutputChoice{path, false};
+    } else if (!(claimed && claimed(path))) {
+      return OutputChoice{path, OnDisk(path)};
+    }
+  }
+  return std::nullopt;
+}
+
+bool SourceIsNewer(const std::string& source, const std::string& output) {
+  std::error_code ec;
+  const auto sourceTime = std::filesystem::last_write_time(source, ec);
+  if (ec) return false;
+  const auto outputTime = std::filesystem::last_write_time(output, ec);
+  return ec || sourceTime > outputTime;
+}
+
+std::string ReplacementPath(const std::string& output, std::string_view extension) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = output.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+  while (true) {
+    std::string path = folder + ".tonvara-new-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+                       std::string(extension);
+    if (!OnDisk(path)) return path;
+  }
+}
+
 std::optional<std::string> FreeOutputPath(const std::string& folder, std::string_view prefix,
                                           std::string_view caption, std::string_view extension,
                                           const std::function<bool(const std::string& path)>& reserved) {
-  const auto Taken = [&](const std::string& path) { return OnDisk(path) || (reserved && reserved(path)); };
-  const std::string clean = OutputCaption(caption);
-  const std::string base = folder + std::string(prefix);
-  // Stems are cut so that every candidate, and its temporary name, fits.
-  const std::size_t fixed = prefix.size() + extension.size();
-  const std::size_t room = NameRoom(folder) > fixed ? NameRoom(folder) - fixed : 0;
-  const std::size_t dot = clean.rfind('.');
-  const std::string whole = CutAtCharacter(dot == std::string::npos ? clean : clean.substr(0, dot), room);
-  std::string candidate = base + whole + std::string(extension);
-  if (!Taken(candidate)) return candidate;
-  const std::string stem = CutAtCharacter(NumberingStem(clean), room > NumberRoom ? room - NumberRoom : 0);
-  for (int n = 1; n <= MaxNumberedNames; ++n) {
-    candidate = base + stem + "_" + std::to_string(n) + std::string(extension);
-    if (!Taken(candidate)) return candidate;
-  }
-  return std::nullopt;
+  const OutputRequest request{folder, std::string(prefix), CaptionParts(caption), std::string(extension),
+                              ExistingOutputs::Number};
+  const auto choice = ChooseOutput(request, reserved);
+  if (!choice) return std::nullopt;
+  return choice->path;
 }

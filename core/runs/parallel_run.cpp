@@ -167,7 +167,8 @@ void TParallelRun::Run(int workers) {
 std::vector<JobFile> TParallelRun::ListedRows() const {
   std::vector<JobFile> files;
   for (int row = 0; row < ctx_.host.RowCount(); ++row)
-    files.push_back({ctx_.host.RowPath(row), ctx_.host.RowCaption(row), ctx_.host.RowRecord(row)});
+    files.push_back(
+        {ctx_.host.RowPath(row), ctx_.host.RowCaption(row), ctx_.host.RowRecord(row), ctx_.host.RowSubfolder(row)});
   return files;
 }
 

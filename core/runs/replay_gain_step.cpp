@@ -37,6 +37,20 @@ void TAlbumTags::Clear() {
   entries_.clear();
 }
 
+void TAlbumTags::Moved(const std::string& from, const std::string& to) {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->output != from) {
+      ++it;
+    } else if (to.empty()) {
+      it = entries_.erase(it);
+    } else {
+      it->output = to;
+      ++it;
+    }
+  }
+}
+
 void TAlbumTags::TakeAll(TAlbumTags& other) {
   if (&other == this) return;
   std::scoped_lock lock(mutex_, other.mutex_);

@@ -28,6 +28,8 @@ class TAlbumTags {
            tonvara::audio::LoudnessMeter meter, bool folderCover);
   bool Empty() const;
   void Clear();
+  // An output renamed to `to`, or removed when `to` is empty.
+  void Moved(const std::string& from, const std::string& to);
   // Moves every output of `other` to the end of this collection.
   void TakeAll(TAlbumTags& other);
   // Rewrites every output's tags with the album values added; one message

@@ -14,6 +14,7 @@
 #include "core/messages/messages.h"
 #include "core/runs/main_state.h"
 #include "core/runs/normalization_gain.h"
+#include "core/runs/output_names.h"
 #include "tags/audio_file_info.h"
 
 class TAlbumTags;
@@ -34,6 +35,9 @@ class IRunHost {
   virtual void SetRowStatus(int row, const messages::Message& status) = 0;
   // The row's tag record; an empty one when the row has none.
   virtual AudioFileinfo RowRecord(int row) const = 0;
+  // The row's source folder below the folder it was added with ("A/B"); ""
+  // for a file added on its own.
+  virtual std::string RowSubfolder(int /*row*/) const { return {}; }
 
   // An information box with an OK button; the standard error box. The
   // front end shows texts in its own language (the window in Chinese).
@@ -81,12 +85,9 @@ struct TRunContext {
   // When above 0, the rate VOX sources are read at instead of the stored
   // read rate (a front end's own option).
   int32_t voxReadRate = 0;
-  // When set, chooses a row's output path instead of FreeOutputPath (same
-  // arguments; empty when no name is free), so that runs working side by
-  // side never pick the same name.
-  std::function<std::optional<std::string>(int row, const std::string& folder, std::string_view prefix,
-                                           std::string_view caption, std::string_view extension)>
-      outputPath{};
+  // When set, chooses a row's output instead of ChooseOutput (empty when no
+  // name is free), so that runs working side by side never pick the same name.
+  std::function<std::optional<OutputChoice>(int row, const OutputRequest& request)> outputPath{};
   // When set, the outputs for album ReplayGain go here and the front end
   // adds the album values once all its runs are done; otherwise the run
   // adds them itself at its end.

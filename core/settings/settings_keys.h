@@ -78,6 +78,12 @@ inline constexpr SettingKey ReplayGainTags = Bool("ReplayGain", "write", false);
 inline constexpr SettingKey FolderCover = Bool("Tags", "folder cover", true);
 // How many rows the window's runs process at once; 0: one per core.
 inline constexpr SettingKey ParallelFiles = Int("Run", "files", 0, 0, 64);
+// The output names: the source folders' tree kept below the output folder,
+// the name pattern (empty: the list's names), and what an output already
+// there gets (0 a numbered name, 1 skipped, 2 replaced when the source is newer).
+inline constexpr SettingKey KeepTree = Bool("Names", "keep tree", false);
+inline constexpr SettingKey NamePattern{"Names", "pattern", K::String};
+inline constexpr SettingKey ExistingOutputs = Int("Names", "existing", 0, 0, 2);
 
 // Encoder settings, section by section in the order the settings dialog writes them.
 inline constexpr SettingKey VoxRate = List("VOX", "VOX", 7, SampleRateCount);
@@ -148,9 +154,10 @@ inline constexpr SettingKey OpusApplication = List("opus", "application", 0, 2);
 inline constexpr SettingKey AacBitrate = Int("aac", "bitrate", 192, 32, 320);
 
 // The main-window settings in the order shutdown writes them.
-inline constexpr std::array<const SettingKey*, 14> MainWindowKeys = {
+inline constexpr std::array<const SettingKey*, 17> MainWindowKeys = {
     &FormatDir, &FormatInt, &FadeIn, &FadeOut, &FadeInTime, &FadeOutTime, &NorVol,
-    &NorMode, &NorTarget, &NorTruePeak, &NorAlbum, &ReplayGainTags, &ParallelFiles, &FolderCover};
+    &NorMode, &NorTarget, &NorTruePeak, &NorAlbum, &ReplayGainTags, &ParallelFiles, &FolderCover,
+    &KeepTree, &NamePattern, &ExistingOutputs};
 
 // Every encoder key, section by section in the order the sections are written.
 inline constexpr std::array<const SettingKey*, 48> EncoderKeys = {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/runs/name_pattern.h"
 #include "core/runs/normalization_gain.h"
 
 #include <QCheckBox>
@@ -87,6 +88,9 @@ void Tfm_set::LoadFromMemory() {
   SetNormalizationControls(state_->NorMode, state_->NorTarget, static_cast<int>(std::lround(state_->NorTruePeak)),
                            state_->NorAlbum, state_->ReplayGain);
   ck_foldercover->setChecked(state_->FolderCover);
+  ck_keeptree->setChecked(state_->KeepTree);
+  ed_namepattern->setText(QString::fromStdString(state_->NamePattern));
+  cb_existing->setCurrentIndex(PositionInRange(state_->Existing, keys::ExistingOutputs));
 }
 
 void Tfm_set::SetNormalizationControls(int mode, int target, int truePeak, bool album, bool replayGain) {
@@ -127,6 +131,14 @@ void Tfm_set::ApplyAllRules() {
 // ---- OK, Defaults, Cancel ---------------------------------------------------
 
 void Tfm_set::OkClick() {
+  // A pattern naming a field there is not is said before anything is kept.
+  if (const auto field = UnknownField(ed_namepattern->text().trimmed().toStdString())) {
+    dialogs::ShowError(messages::Message(messages::Id::UnknownNameField, {*field}).Chinese());
+    TreeView1->setCurrentItem(NodeItem(0));
+    ShowPage(0);
+    ed_namepattern->setFocus();
+    return;
+  }
   SaveToMemory();
   try {
     SaveEncoderKeys();
@@ -155,6 +167,9 @@ void Tfm_set::SaveToMemory() {
   state_->NorAlbum = ck_noralbum->isChecked();
   state_->ReplayGain = ck_replaygain->isChecked();
   state_->FolderCover = ck_foldercover->isChecked();
+  state_->KeepTree = ck_keeptree->isChecked();
+  state_->NamePattern = ed_namepattern->text().trimmed().toStdString();
+  state_->Existing = ValueAtPosition(cb_existing->currentIndex(), keys::ExistingOutputs);
 }
 
 void Tfm_set::SaveEncoderKeys() {
@@ -182,6 +197,9 @@ void Tfm_set::Button2Click() {
   SetNormalizationControls(keys::NorMode.def, keys::NorTarget.def, keys::NorTruePeak.def, keys::NorAlbum.def != 0,
                            keys::ReplayGainTags.def != 0);
   ck_foldercover->setChecked(keys::FolderCover.def != 0);
+  ck_keeptree->setChecked(keys::KeepTree.def != 0);
+  ed_namepattern->clear();
+  cb_existing->setCurrentIndex(PositionInRange(keys::ExistingOutputs.def, keys::ExistingOutputs));
   for (const Binding& b : encoderBindings_) SetValue(b.control, b.key->resetDef);
   ApplyAllRules();
 }

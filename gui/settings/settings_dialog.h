@@ -24,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QFormLayout;
 class TRadioGroup;
 class TSettingsStore;
 
@@ -102,6 +103,10 @@ class Tfm_set : public QDialog {
   QComboBox* cb_nor = nullptr;
   // "同时处理的文件数": 0 shows as one file per core.
   QSpinBox* ud_parallel = nullptr;
+  // Where outputs go and what they are called (on the general page).
+  QCheckBox* ck_keeptree = nullptr;
+  QLineEdit* ed_namepattern = nullptr;
+  QComboBox* cb_existing = nullptr;  // 编号, 跳过, 源文件较新时重新转换
 
   QGroupBox* gb_mp3general = nullptr;
   QComboBox* cb_mp3_frequency = nullptr;
@@ -187,6 +192,7 @@ class Tfm_set : public QDialog {
   QCheckBox* ck_replaygain = nullptr;
   QCheckBox* ck_foldercover = nullptr;
 
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -211,6 +217,7 @@ class Tfm_set : public QDialog {
   void CreatePresetsPage();
   void CreateCommandPage();
   void CreateWavPage();
+  void CreateNamesRows(QGroupBox* frame, QFormLayout* form);
   void CreateWmaPage();
   void CreateOggPage();
   void CreateFlacPage();

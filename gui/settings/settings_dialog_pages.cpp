@@ -287,11 +287,13 @@ void Tfm_set::CreateGeneralPage() {
   cb_fadeintime = NewFadeTimeList(fade);
   cb_fadeout = new QCheckBox(QStringLiteral("淡出"), fade);
   cb_fadeouttime = NewFadeTimeList(fade);
+  // One row, so that the page keeps room for the output settings.
   grid->addWidget(cb_fadein, 0, 0);
   grid->addWidget(cb_fadeintime, 0, 1);
-  grid->addWidget(cb_fadeout, 1, 0);
-  grid->addWidget(cb_fadeouttime, 1, 1);
-  grid->setColumnStretch(2, 1);
+  grid->setColumnMinimumWidth(2, 8);
+  grid->addWidget(cb_fadeout, 0, 3);
+  grid->addWidget(cb_fadeouttime, 0, 4);
+  grid->setColumnStretch(5, 1);
   page->addWidget(fade);
 
   QGroupBox* nor = NewFrame("规范设置", gb_cdgeneral);
@@ -306,20 +308,23 @@ void Tfm_set::CreateGeneralPage() {
   row->addStretch();
   page->addWidget(nor);
 
-  // How many rows a conversion or normalization run works on at once.
-  QGroupBox* run = NewFrame("运行设置", gb_cdgeneral);
-  auto* runRow = new QHBoxLayout(run);
-  runRow->setContentsMargins(FrameMargin);
-  runRow->setSpacing(2);
+  // How many rows a conversion or normalization run works on at once, and
+  // where its outputs go.
+  QGroupBox* run = NewFrame("运行与输出设置", gb_cdgeneral);
+  QFormLayout* form = Form(run, FrameMargin);
   ud_parallel = new QSpinBox(run);
   ud_parallel->setObjectName(QStringLiteral("ud_parallel"));
   ud_parallel->setRange(keys::ParallelFiles.min, keys::ParallelFiles.max);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   ud_parallel->setSpecialValueText(QStringLiteral("自动 (%1)").arg(cores));
   ud_parallel->setToolTip(QStringLiteral("自动: 每个处理器核心一个文件; 1: 逐个处理"));
-  runRow->addWidget(NewLabel("同时处理的文件数   ", run));
-  runRow->addWidget(ud_parallel);
-  runRow->addStretch();
+  auto* parallelRow = new QHBoxLayout;
+  parallelRow->setSpacing(4);
+  parallelRow->addWidget(NewLabel("同时处理的文件数", run));
+  parallelRow->addWidget(ud_parallel);
+  parallelRow->addStretch();
+  form->addRow(parallelRow);
+  CreateNamesRows(run, form);
   page->addWidget(run);
   page->addStretch();
 }
@@ -354,6 +359,29 @@ void Tfm_set::CreateNormalizationPage() {
   page->addWidget(ck_foldercover);
   page->addStretch();
   connect(rb_normode, &TRadioGroup::ItemIndexChanged, this, &Tfm_set::rb_normodeClick);
+}
+
+// The output tree: the sources' folders kept, names made from tags, and what
+// an output already there from an earlier run gets.
+void Tfm_set::CreateNamesRows(QGroupBox* frame, QFormLayout* form) {
+  ed_namepattern = new QLineEdit(frame);
+  ed_namepattern->setObjectName(QStringLiteral("ed_namepattern"));
+  ed_namepattern->setPlaceholderText(QStringLiteral("空: 列表中的名称"));
+  ed_namepattern->setToolTip(
+      QStringLiteral("按标签命名, \"/\" 分隔文件夹, 例如 {albumartist}/{album}/{track:02} {title}\n"
+                     "字段: {title} {artist} {album} {albumartist} {year} {genre} {track} {track:02} {disc} "
+                     "{filename}\n空字段为 \"未知艺术家\"、\"未知专辑\" 等; 空标题为源文件名"));
+  form->addRow(NewLabel("文件名模板", frame), ed_namepattern);
+  cb_existing = new QComboBox(frame);
+  cb_existing->setObjectName(QStringLiteral("cb_existing"));
+  cb_existing->addItems({QStringLiteral("编号"), QStringLiteral("跳过"), QStringLiteral("源文件较新时重新转换")});
+  cb_existing->setToolTip(QStringLiteral("输出文件名已存在时: 换用编号的名称, 跳过此文件, 或仅当源文件较新时重新转换 "
+                                         "(新输出完整后才替换旧输出)"));
+  form->addRow(NewLabel("已存在时", frame), cb_existing);
+  ck_keeptree = new QCheckBox(QStringLiteral("保留文件夹结构"), frame);
+  ck_keeptree->setObjectName(QStringLiteral("ck_keeptree"));
+  ck_keeptree->setToolTip(QStringLiteral("输出放在与源文件相同的子文件夹中 (相对于添加的文件夹), 需要时新建文件夹"));
+  form->addRow(ck_keeptree);
 }
 
 void Tfm_set::rb_normodeClick() {

@@ -107,6 +107,7 @@ TEST_F(MainWindowTest, ClosingWritesTheWindowValuesInOrder) {
     Tfm_main w;
     w.show();
     w.State().OutputDir = "/tmp/out/";
+    w.State().NamePattern = "{albumartist}/{album}/{track:02} {title}";
     w.State().Busy = true;
     w.close();
     EXPECT_FALSE(w.State().Busy);
@@ -115,7 +116,11 @@ TEST_F(MainWindowTest, ClosingWritesTheWindowValuesInOrder) {
   EXPECT_EQ(ReadFileBytes(SettingsFile()),
             "[Format]\nDir=/tmp/out/\nint=0\n\n[Fade]\nIn=0\nOut=0\nIntime=5\nOuttime=5\n\n[Nor]\nvol=98\n"
             "mode=0\ntarget=-18\ntruepeak=-1\nalbum=0\n\n[ReplayGain]\nwrite=0\n\n[Run]\nfiles=0\n"
-            "\n[Tags]\nfolder cover=1\n");
+            "\n[Tags]\nfolder cover=1\n\n[Names]\nkeep tree=0\npattern={albumartist}/{album}/{track:02} {title}\n"
+            "existing=0\n");
+  Tfm_main again;
+  again.show();
+  EXPECT_EQ(again.State().NamePattern, "{albumartist}/{album}/{track:02} {title}") << "read back as written";
 }
 
 TEST_F(MainWindowTest, ARefusedShutdownWriteIsReportedAndTheWindowStillCloses) {

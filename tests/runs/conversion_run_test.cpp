@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "tests/support/ffprobe_helper.h"
@@ -221,6 +222,45 @@ TEST_F(ConversionRunTest, AWriteFailureRemovesThatRowsOutputAndTheNextRowIsConve
   EXPECT_NE(host.errors[0].find("disk full"), std::string::npos);
   EXPECT_EQ(host.Statuses(), (std::vector<std::string>{"失败", "完成"}));
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"Second.mp3"});
+}
+
+// An older output is replaced only by a complete new one: a failed row and a
+// stopped row leave it as it was, a source that is not newer skips the row.
+TEST_F(ConversionRunTest, UpdateReplacesAnOlderOutputOnlyWithAWholeNewOne) {
+  FailingWriter failing;
+  failing.SetEnabled(true);
+  TRunContext ctx{state, store, reader, failing, encoder, transform, host};
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::create_directories(OutDir());
+  for (const char* name : {"A", "B", "C", "D"}) {
+    AddRow(name, SineSource(std::string(name) + ".wav", name[0] == 'D' ? WholeBlocks : 4410));
+    WriteFileBytes(Out(std::string(name) + ".mp3"), std::string("old ") + name);
+    if (name[0] != 'C') fs::last_write_time(Out(std::string(name) + ".mp3"), old);
+  }
+  state.OutputFormat = 0;
+  state.Existing = static_cast<int32_t>(ExistingOutputs::Update);
+  failing.failAt = 4;  // A takes three blocks; B fails at its first
+  host.onPump = [&](int pass) {
+    if (failing.writes >= 6) state.Busy = false;  // D is stopped after two blocks
+    (void)pass;
+  };
+  TConversionRun(ctx).Run();
+  EXPECT_EQ(host.Statuses(), (std::vector<std::string>{"完成", "失败", "已跳过", "已跳过"}));
+  EXPECT_EQ(FfmpegDecodedFrames(Out("A.mp3").string()), 4410);
+  EXPECT_EQ(ReadFileBytes(Out("B.mp3")), "old B");
+  EXPECT_EQ(ReadFileBytes(Out("C.mp3")), "old C");
+  EXPECT_EQ(ReadFileBytes(Out("D.mp3")), "old D");
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{"A.mp3", "B.mp3", "C.mp3", "D.mp3"})) << "no new file is left";
+
+  // skip: every row whose name is there is skipped, the rest converted.
+  host.rows.clear();
+  AddRow("A", (dir / "src" / "A.wav").string());
+  AddRow("E", SineSource("E.wav", 4410));
+  state.Existing = static_cast<int32_t>(ExistingOutputs::Skip);
+  host.onPump = nullptr;
+  TConversionRun(context).Run();
+  EXPECT_EQ(host.Statuses(), (std::vector<std::string>{"已跳过", "完成"}));
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{"A.mp3", "B.mp3", "C.mp3", "D.mp3", "E.mp3"}));
 }
 
 TEST_F(ConversionRunTest, RunsThatCannotStartTouchNoRow) {

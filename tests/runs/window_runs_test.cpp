@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
@@ -11,6 +14,7 @@
 
 #include "gui/main_window.h"
 #include "gui/dialogs.h"
+#include "gui/settings/settings_dialog.h"
 #include "gui/skin/skin.h"
 #include "gui/skin/skin_widget.h"
 #include "tests/support/audio_test_util.h"
@@ -126,6 +130,39 @@ TEST_F(WindowRunsTest, SeveralRowsRunAtOnce) {
     EXPECT_EQ(ProbeAudio((Out() / name).string()).codec_name, "mp3") << name;
   EXPECT_TRUE(window.lv()->topLevelItem(0)->toolTip(Tfm_main::ColStatus).isEmpty());
   ExpectAtRest();
+}
+
+// The settings dialog's output page reaches both kinds of run: the folder
+// tree kept, the pattern's folders made, and a second run skipping what is there.
+TEST_F(WindowRunsTest, TheOutputPageReachesTheRuns) {
+  Tfm_set set(&window);
+  window.AttachWindows(nullptr, nullptr, &set, nullptr);
+  fs::create_directories(dir / "src" / "lib" / "专辑");
+  fs::rename(Source("A.wav", 4410), dir / "src" / "lib" / "专辑" / "A.wav");
+  fs::rename(Source("B.wav", 4410), dir / "src" / "lib" / "B.wav");
+  QTimer::singleShot(0, &set, [&set] {
+    set.ck_keeptree->setChecked(true);
+    set.ed_namepattern->setText(QStringLiteral("{artist}/{filename}"));
+    set.cb_existing->setCurrentIndex(1);
+    set.OkClick();
+  });
+  window.ShowSettings();
+  EXPECT_TRUE(window.State().KeepTree);
+  EXPECT_EQ(window.State().NamePattern, "{artist}/{filename}");
+  EXPECT_EQ(window.State().Existing, 1);
+
+  window.FileList().AddFolder([&] { return (dir / "src" / "lib").string(); }, true);
+  window.FileList().WaitUntilAdded();
+  for (int files : {1, 2}) {
+    window.State().ParallelFiles = files;
+    window.RunConversion();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    const std::vector<std::string> expected(2, files == 1 ? "完成" : "已跳过");
+    EXPECT_EQ(Statuses(), expected);
+  }
+  EXPECT_EQ(FfmpegDecodedFrames((Out() / "专辑" / "未知艺术家" / "A.wav").string()), 4410);
+  EXPECT_EQ(FfmpegDecodedFrames((Out() / "未知艺术家" / "B.wav").string()), 4410);
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(Out()), fs::recursive_directory_iterator()), 5);
 }
 
 // Closing the window during a run stops every running row, starts no other

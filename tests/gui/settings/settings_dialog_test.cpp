@@ -190,6 +190,46 @@ TEST_F(SettingsDialogTest, TheFilesAtOnceSettingComesBackAndResetsToOnePerCore) 
   EXPECT_EQ(dlg.ud_parallel->value(), 0);
 }
 
+TEST_F(SettingsDialogTest, TheOutputFieldsComeBackResetAndRefuseAnUnknownField) {
+  dlg.show();
+  dlg.FormShow();
+  EXPECT_FALSE(dlg.ck_keeptree->isChecked());
+  EXPECT_EQ(dlg.ed_namepattern->text(), "");
+  EXPECT_EQ(dlg.cb_existing->currentText(), "编号");
+  const QString pattern = QStringLiteral("{albumartist}/{album}/{track:02} {title}");
+  dlg.ck_keeptree->setChecked(true);
+  dlg.ed_namepattern->setText(pattern);
+  dlg.cb_existing->setCurrentIndex(2);
+  dlg.OkClick();
+  EXPECT_TRUE(state.KeepTree);
+  EXPECT_EQ(state.NamePattern, pattern.toStdString());
+  EXPECT_EQ(state.Existing, 2);
+  dlg.show();
+  dlg.FormShow();
+  EXPECT_TRUE(dlg.ck_keeptree->isChecked());
+  EXPECT_EQ(dlg.ed_namepattern->text(), pattern);
+  EXPECT_EQ(dlg.cb_existing->currentText(), "源文件较新时重新转换");
+
+  // A field there is not: said, nothing kept, the dialog stays open.
+  dlg.ShowPage(5);
+  dlg.ed_namepattern->setText(QStringLiteral("{artist}/{composer}"));
+  dlg.ck_keeptree->setChecked(false);
+  dlg.OkClick();
+  EXPECT_EQ(boxes.Texts(dialogs::RecordingDialogs::Kind::Error),
+            std::vector<std::string>{"文件名模板中的字段未知: {composer}"});
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(dlg.gb_cdgeneral->isVisible()) << "the page with the pattern is shown";
+  EXPECT_TRUE(state.KeepTree);
+  EXPECT_EQ(state.NamePattern, pattern.toStdString());
+
+  dlg.Button2Click();
+  EXPECT_FALSE(dlg.ck_keeptree->isChecked());
+  EXPECT_EQ(dlg.ed_namepattern->text(), "");
+  EXPECT_EQ(dlg.cb_existing->currentIndex(), 0);
+  dlg.CancelClick();
+  EXPECT_EQ(state.Existing, 2);
+}
+
 TEST_F(SettingsDialogTest, FilterValuesAreKeptWhileTheFilterIsOff) {
   dlg.FormShow();
   dlg.udHFiltF->setValue(99);
