@@ -75,9 +75,11 @@ set(CPACK_PACKAGE_VENDOR "The Tonvara developers")
 set(CPACK_PACKAGE_CONTACT "The Tonvara developers <support@tonvara.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch audio converter with a Simplified Chinese interface")
 # The long description; CPack puts the summary above it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tonvara converts lists of audio files between MP3, WAV, WMA, OGG and VOX
-(and reads RM), with every encoder option of each format, fades,
-level-normalized copies and tags carried into the new files. Existing files
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tonvara converts lists of audio files and whole music folders between
+MP3, WAV, WMA, OGG, VOX, FLAC, Opus and AAC (M4A), and reads RM, APE and
+WavPack, with every encoder option of each format, fades, level- and
+loudness-normalized copies, ReplayGain tags and tags carried into the new
+files. Existing files
 are never overwritten and sources never changed.
 .
 The package holds the window program (tonvara) and the command line

@@ -46,6 +46,17 @@ owner_of() {  # the package that installed a library file (usr-merged or not)
   case $path in /usr/*) alt=${path#/usr} ;; *) alt=/usr$path ;; esac
   dpkg -S "$path" 2>/dev/null || dpkg -S "$alt" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null || true
 }
+# A library may come from a package that a listed one depends on in turn:
+# libtag1v5 is the name the library's shlibs give, and it pulls in
+# libtag1v5-vanilla, which holds the file.
+pulled_in() {
+  local owner=$1 name
+  for name in $depend_names; do
+    dpkg-query -W -f='${Depends}\n' "$name" 2>/dev/null | tr ',|' '\n\n' |
+      sed -E 's/\(.*\)//; s/:.*//; s/[[:space:]]//g' | grep -qx "$owner" && return 0
+  done
+  return 1
+}
 programs=0
 while IFS= read -r elf; do
   programs=$((programs + 1))
@@ -56,7 +67,8 @@ while IFS= read -r elf; do
     [[ -n $path ]] || { fail "${elf#$stage}: $soname not resolved"; continue; }
     owner=$(owner_of "$path" | head -1 | cut -d: -f1)
     [[ -n $owner ]] || { fail "${elf#$stage}: $path belongs to no package"; continue; }
-    [[ $depend_names == *" $owner "* ]] || fail "${elf#$stage} needs $soname of $owner, which Depends lacks"
+    [[ $depend_names == *" $owner "* ]] || pulled_in "$owner" ||
+      fail "${elf#$stage} needs $soname of $owner, which Depends lacks"
   done < <(readelf -d "$elf" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')
 done < <(find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' _ {} \; -print)
 [[ $programs -eq 2 ]] || fail "expected the two programs in the package, found $programs"
