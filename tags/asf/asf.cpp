@@ -574,7 +574,8 @@ void InfoObject::StoreAttribute(std::u16string_view name, std::uint32_t type, st
   changed_ = true;
 }
 
-void InfoObject::StoreTexts(std::u16string_view name, const std::vector<std::string>& values) {
+void InfoObject::StoreTexts(std::u16string_view name, std::vector<std::string> values) {
+  std::erase_if(values, [](const std::string& v) { return v.empty(); });
   auto wide = [](const std::string& text) {
     std::u16string w = tags::Utf8ToUtf16(text);
     w.push_back(u'\0');

@@ -59,8 +59,9 @@ class InfoObject {
   // (a content description field is a text; a number has its width).
   void StoreAttribute(std::u16string_view name, std::uint32_t type, std::string value);
   // Stores several texts of one name as separate values, replacing every
-  // earlier value; a content description field keeps the first.
-  void StoreTexts(std::u16string_view name, const std::vector<std::string>& utf16Values);
+  // earlier value; a content description field keeps the first. Empty
+  // texts are left out, so no text removes the attribute.
+  void StoreTexts(std::u16string_view name, std::vector<std::string> values);  // UTF-8
   // Removes every value of the attribute (a content description field
   // becomes empty).
   void RemoveAttribute(std::u16string_view name);

@@ -245,12 +245,11 @@ void WriteWMATags(const std::string& fileName, WMATagData tag,
     if (!tags::IsValidUtf8(*text)) continue;  // a text that cannot be converted is not stored
     const bool several = name == g_wszWMGenre || name == g_wszWMAlbumArtist || name == g_wszWMComposer;
     // An empty field leaves no attribute behind, not even an old one.
-    info->StoreTexts(name, several ? tags::SplitValues(*text) : text->empty() ? std::vector<std::string>{}
-                                                                               : std::vector<std::string>{*text});
+    info->StoreTexts(name, several ? tags::SplitValues(*text) : std::vector<std::string>{*text});
   }
   for (const auto& [name, text] : extra) {
     if (tags::IsValidUtf8(name) && tags::IsValidUtf8(text) && !name.empty())
-      info->StoreTexts(tags::Utf8ToUtf16(name), text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text});
+      info->StoreTexts(tags::Utf8ToUtf16(name), {text});
   }
   // No track number is no attribute, not "track 0"; one the file had goes.
   info->RemoveAttribute(g_wszWMTrackNumber);

@@ -77,6 +77,15 @@ TagLib::PropertyMap Fields(const std::string& ext) {
   return p;
 }
 
+// A front-cover picture block as FLAC and Ogg keep it; the file takes it over.
+TagLib::FLAC::Picture* FrontCover(const std::string& cover) {
+  auto* picture = new TagLib::FLAC::Picture;
+  picture->setMimeType("image/jpeg");
+  picture->setType(TagLib::FLAC::Picture::FrontCover);
+  picture->setData(Bytes(cover));
+  return picture;
+}
+
 void TagWithTagLib(const std::string& path, const std::string& ext, const std::string& cover) {
   if (ext == "mp3") {
     TagLib::MPEG::File f(path.c_str());
@@ -92,21 +101,13 @@ void TagWithTagLib(const std::string& path, const std::string& ext, const std::s
     TagLib::Ogg::Vorbis::File f(path.c_str());
     ASSERT_TRUE(f.isValid());
     f.tag()->setProperties(Fields(ext));
-    auto* picture = new TagLib::FLAC::Picture;
-    picture->setMimeType("image/jpeg");
-    picture->setType(TagLib::FLAC::Picture::FrontCover);
-    picture->setData(Bytes(cover));
-    f.tag()->addPicture(picture);
+    f.tag()->addPicture(FrontCover(cover));
     ASSERT_TRUE(f.save());
   } else if (ext == "flac") {
     TagLib::FLAC::File f(path.c_str());
     ASSERT_TRUE(f.isValid());
     f.xiphComment(true)->setProperties(Fields(ext));
-    auto* picture = new TagLib::FLAC::Picture;
-    picture->setMimeType("image/jpeg");
-    picture->setType(TagLib::FLAC::Picture::FrontCover);
-    picture->setData(Bytes(cover));
-    f.addPicture(picture);
+    f.addPicture(FrontCover(cover));
     ASSERT_TRUE(f.save());
   } else if (ext == "m4a") {
     TagLib::MP4::File f(path.c_str());
