@@ -218,10 +218,7 @@ bool TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
 
     outputMeter_.reset();
-    // ReplayGain's peaks are sample peaks, and it has no use for the
-    // loudness range: the true peak would cost more than the rest of the
-    // measuring together, the range a quarter of it.
-    if (replayGain_) outputMeter_.emplace(reader.StreamSampleRate(), reader.StreamChannels(), false, false);
+    if (replayGain_) outputMeter_.emplace(reader.StreamSampleRate(), reader.StreamChannels());
     TransferSamples();
 
     reader.Close();
@@ -229,12 +226,11 @@ bool TFileRun::ConvertRow(int row, const std::string& source, const std::string&
     outputFinished = true;
     const AudioFileinfo record = ctx_.host.RowRecord(row);
     if (outputMeter_) {
-      tonvara::audio::LoudnessMeter meter = outputMeter_->Take();
-      outputMeter_.reset();
-      const ReplayGainValues values = TrackReplayGain(meter.Figures());
+      const ReplayGainValues values = TrackReplayGain(outputMeter_->Figures());
       TransferTags(source, output, record, &values, ctx_.state.FolderCover);
-      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(source, output, record, std::move(meter),
+      (ctx_.albumTags ? *ctx_.albumTags : ownAlbumTags_).Add(source, output, record, std::move(*outputMeter_),
                                                                ctx_.state.FolderCover);
+      outputMeter_.reset();
     } else {
       TransferTags(source, output, record, nullptr, ctx_.state.FolderCover);
     }

@@ -10,8 +10,7 @@
 #include <set>
 #include <string>
 
-#include "core/audio/background_meter.h"
-#include "core/audio/loudness_meter.h"
+#include "core/audio/replay_gain_meter.h"
 #include "core/messages/messages.h"
 #include "core/runs/output_names.h"
 #include "core/runs/replay_gain_step.h"
@@ -91,9 +90,8 @@ class TFileRun {
   virtual bool PrepareRows() { return true; }
 
   // The meter of what the current row's TransferSamples writes, when the
-  // outputs get ReplayGain tags; fed with every block after its gain, it
-  // measures beside the encoding.
-  std::optional<tonvara::audio::BackgroundMeter> outputMeter_;
+  // outputs get ReplayGain tags; fed with every block after its gain.
+  std::optional<tonvara::audio::ReplayGainMeter> outputMeter_;
 
   TRunContext& ctx_;
   // Fixed at the start, so a change of the selector during a run takes

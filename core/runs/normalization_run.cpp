@@ -29,7 +29,7 @@ std::vector<int32_t> TNormalizeStatus::TakeProgressRequests() {
 
 TThreadNormalize::TThreadNormalize(IAudioFile2& reader, IAudioTransform2& transform, IAudioFile2& writer,
                                    const TNormalizeTarget& target, const TNormalizeGain* fixedGain,
-                                   tonvara::audio::BackgroundMeter* outputMeter, TNormalizeStatus& status)
+                                   tonvara::audio::ReplayGainMeter* outputMeter, TNormalizeStatus& status)
     : reader_(reader),
       transform_(transform),
       writer_(writer),

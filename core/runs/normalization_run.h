@@ -46,7 +46,7 @@ class TThreadNormalize {
   // `outputMeter`, when given, measures what is written.
   TThreadNormalize(IAudioFile2& reader, IAudioTransform2& transform, IAudioFile2& writer,
                    const TNormalizeTarget& target, const TNormalizeGain* fixedGain,
-                   tonvara::audio::BackgroundMeter* outputMeter, TNormalizeStatus& status);
+                   tonvara::audio::ReplayGainMeter* outputMeter, TNormalizeStatus& status);
   // A worker that only measures the open reader (no writing); its meter
   // holds the figures once it has ended without error or stop.
   static std::unique_ptr<TThreadNormalize> Measuring(IAudioFile2& reader, IAudioTransform2& transform,
@@ -85,7 +85,7 @@ class TThreadNormalize {
   const TNormalizeTarget target_;
   const bool gainFixed_;
   TNormalizeGain gain_;
-  tonvara::audio::BackgroundMeter* outputMeter_;
+  tonvara::audio::ReplayGainMeter* outputMeter_;
   bool measureOnly_ = false;
   std::optional<tonvara::audio::LoudnessMeter> meter_;
   TNormalizeStatus& status_;

@@ -3,7 +3,7 @@
 #include "tags/tag_transfer.h"
 
 using tonvara::audio::LoudnessFigures;
-using tonvara::audio::LoudnessMeter;
+using tonvara::audio::ReplayGainMeter;
 
 namespace {
 
@@ -22,7 +22,7 @@ ReplayGainValues TrackReplayGain(const LoudnessFigures& figures) {
 }
 
 void TAlbumTags::Add(const std::string& source, const std::string& output, const AudioFileinfo& record,
-                     LoudnessMeter meter, bool folderCover) {
+                     ReplayGainMeter meter, bool folderCover) {
   std::lock_guard lock(mutex_);
   entries_.push_back({source, output, record, folderCover, std::move(meter)});
 }
@@ -66,9 +66,9 @@ std::vector<messages::Message> TAlbumTags::WriteAlbumValues() {
   }
   std::vector<messages::Message> problems;
   if (entries.empty()) return problems;
-  std::vector<const LoudnessMeter*> meters;
+  std::vector<const ReplayGainMeter*> meters;
   for (const Entry& e : entries) meters.push_back(&e.meter);
-  const LoudnessFigures album = LoudnessMeter::Album(meters);
+  const LoudnessFigures album = ReplayGainMeter::Album(meters);
   for (const Entry& e : entries) {
     ReplayGainValues values = TrackReplayGain(e.meter.Figures());
     values.albumGain = GainToReference(album);

@@ -11,7 +11,7 @@
 #include "core/messages/messages.h"
 
 #include "tags/audio_file_info.h"
-#include "core/audio/loudness_meter.h"
+#include "core/audio/replay_gain_meter.h"
 #include "tags/replay_gain.h"
 
 // ReplayGain 2.0's reference loudness, LUFS.
@@ -25,7 +25,7 @@ ReplayGainValues TrackReplayGain(const tonvara::audio::LoudnessFigures& figures)
 class TAlbumTags {
  public:
   void Add(const std::string& source, const std::string& output, const AudioFileinfo& record,
-           tonvara::audio::LoudnessMeter meter, bool folderCover);
+           tonvara::audio::ReplayGainMeter meter, bool folderCover);
   bool Empty() const;
   void Clear();
   // An output renamed to `to`, or removed when `to` is empty.
@@ -43,7 +43,7 @@ class TAlbumTags {
     std::string output;
     AudioFileinfo record;
     bool folderCover;
-    tonvara::audio::LoudnessMeter meter;
+    tonvara::audio::ReplayGainMeter meter;
   };
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;

@@ -1,8 +1,11 @@
 #include "core/audio/loudness_meter.h"
+#include "core/audio/replay_gain_meter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
@@ -105,6 +108,77 @@ TEST(LoudnessMeterTest, AFileWithoutAudioIsAnErrorAndLeavesTheReaderClosed) {
   reader.SetEnabled(true);
   EXPECT_THROW(tonvara::audio::MeterFile(reader, path), AudioError);
   EXPECT_FALSE(reader.IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+using tonvara::audio::ReplayGainMeter;
+
+// A test signal per channel: a sine and noise at its own level, with a
+// second of silence in the middle (the gates and the filters' way out of
+// silence), `seconds` long in all.
+TSampleBlock Programme(int rate, int channels, int seconds, uint32_t seed) {
+  TSampleBlock block(channels, static_cast<int64_t>(rate) * seconds);
+  uint32_t state = seed;
+  const int64_t silenceFrom = block.Frames() / 2, silenceTo = silenceFrom + rate;
+  for (int64_t i = 0; i < block.Frames(); ++i)
+    for (int c = 0; c < channels; ++c) {
+      state = state * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(state >> 8) / (1u << 24) - 0.5;
+      const double sine = std::sin(2 * M_PI * (110.0 * (c + 1)) * static_cast<double>(i) / rate);
+      const double level = 0.05 + 0.1 * c + 0.2 * (static_cast<double>(i) / block.Frames());
+      const bool silent = i >= silenceFrom && i < silenceTo;
+      block.Data()[i * channels + c] = silent ? 0.0f : static_cast<float>(level * (0.7 * sine + 0.6 * noise));
+    }
+  return block;
+}
+
+// Feeds `block` in pieces of an odd length, so pieces end inside and across
+// the 100 ms steps.
+template <typename Meter>
+void AddInPieces(Meter& meter, const TSampleBlock& block) {
+  constexpr int64_t Piece = 1237;
+  const int channels = block.Channels();
+  for (int64_t start = 0; start < block.Frames(); start += Piece)
+    meter.Add(block.Data() + start * channels, std::min(Piece, block.Frames() - start));
+}
+
+// Our ReplayGain meter against libebur128 on the same audio: mono, stereo
+// (its own two-channel path) and 6 channels (weights, the unused LFE), at
+// 44.1 and 48 kHz, a stream shorter than one block, silence, and an album.
+TEST(ReplayGainMeterTest, MeasuresAsLibebur128) {
+  struct Case {
+    int rate, channels, seconds;
+  };
+  for (const Case c : {Case{44100, 1, 6}, Case{48000, 1, 5}, Case{44100, 2, 7}, Case{48000, 2, 6},
+                       Case{48000, 6, 4}, Case{44100, 5, 3}, Case{44100, 4, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+    const TSampleBlock first = Programme(c.rate, c.channels, c.seconds, 1);
+    const TSampleBlock second = Programme(c.rate, c.channels, c.seconds - 2, 2);
+    ReplayGainMeter ours1(c.rate, c.channels), ours2(c.rate, c.channels);
+    LoudnessMeter theirs1(c.rate, c.channels, false, false), theirs2(c.rate, c.channels, false, false);
+    AddInPieces(ours1, first);
+    AddInPieces(ours2, second);
+    theirs1.Add(first);
+    theirs2.Add(second);
+    const LoudnessFigures ours = ours1.Figures(), theirs = theirs1.Figures();
+    ASSERT_TRUE(theirs.HasLoudness());
+    EXPECT_NEAR(ours.integrated, theirs.integrated, 0.001);
+    EXPECT_EQ(ours.samplePeak, theirs.samplePeak);
+    EXPECT_EQ(ours.truePeak, ours.samplePeak);
+    EXPECT_NEAR(ReplayGainMeter::Album({&ours1, &ours2}).integrated,
+                LoudnessMeter::Album({&theirs1, &theirs2}).integrated, 0.001);
+  }
+  ReplayGainMeter silent(44100, 2), brief(48000, 2);
+  silent.Add(TSampleBlock(2, 44100 * 3));
+  brief.Add(Sine(48000, 2, 48000 * 39 / 100));  // 390 ms: no whole block
+  EXPECT_FALSE(silent.Figures().HasLoudness());
+  EXPECT_EQ(silent.Figures().samplePeak, 0.0);
+  EXPECT_FALSE(brief.Figures().HasLoudness());
+  EXPECT_NEAR(brief.Figures().samplePeak, 0.5, 0.001);
+  EXPECT_THROW(ReplayGainMeter(0, 2), AudioError);
 }
 
 }  // namespace
