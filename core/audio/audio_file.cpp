@@ -207,7 +207,9 @@ void TAudioFile2::WriteSamples(const TSampleBlock& block) {
 // Every sample reaches the encoder through here (Close's flush included),
 // finite and within full scale: clipped before the resampler, whose filter
 // then sees no wild values, and again after it, where filtering and mixing
-// can overshoot. Each clipped sample is counted.
+// can overshoot. Each clipped sample is counted. When the output has the
+// input's rate and channels, the (clipped) input goes to the encoder as it
+// is, without a copy.
 void TAudioFile2::WriteConverted(const float* samples, int64_t frames) {
   try {
     const std::size_t count = static_cast<std::size_t>(frames) * input_channels_;
@@ -215,6 +217,10 @@ void TAudioFile2::WriteConverted(const float* samples, int64_t frames) {
       clipped_input_.assign(samples, samples + count);
       clipped_ += tonvara::audio::ClipToFullScale(clipped_input_.data(), count);
       samples = clipped_input_.data();
+    }
+    if (resampler_->PassesThrough()) {
+      sink_->Write(samples, frames);
+      return;
     }
     // A slice at a time, so the converted samples stay small whatever the
     // ratio of the rates.
@@ -231,7 +237,8 @@ void TAudioFile2::WriteConverted(const float* samples, int64_t frames) {
 }
 
 void TAudioFile2::WriteToSink() {
-  clipped_ += tonvara::audio::ClipToFullScale(converted_.data(), converted_.size());
+  if (!tonvara::audio::WithinFullScale(converted_.data(), converted_.size()))
+    clipped_ += tonvara::audio::ClipToFullScale(converted_.data(), converted_.size());
   sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
 }
 

@@ -148,8 +148,15 @@ class FfmpegSource : public SampleSource {
                         const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
     if (n < 0) Fail(path_, messages::WithCause(messages::Id::SampleConversionFailed, AvErrorText(n)));
     out.resize(start + static_cast<std::size_t>(n) * channels_);
-    MakeFinite(out.data() + start, out.size() - start);
+    if (HoldsFloats(static_cast<AVSampleFormat>(frame_->format))) MakeFinite(out.data() + start, out.size() - start);
     return n > 0;
+  }
+
+  // Integer samples always convert to finite floats; only float and double
+  // frames need the check below.
+  static bool HoldsFloats(AVSampleFormat format) {
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    return packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL;
   }
 
   // A float file can hold values that are no numbers; they would spread

@@ -20,6 +20,9 @@ class Resampler {
   Resampler(const std::string& name, int inRate, int inChannels, int outRate, int outChannels);
   // Appends the converted frames of `frames` input frames to out.
   void Convert(const float* samples, int64_t frames, std::vector<float>& out);
+  // True when the output is the input as it is (same rate and channels):
+  // the caller may then hand the input on without converting it.
+  bool PassesThrough() const { return !swr_ && in_channels_ == out_channels_; }
   // At the end of the stream: appends what the converter still holds.
   void Flush(std::vector<float>& out);
   // Input frames to hand to Convert at a time, so that what one call

@@ -2,6 +2,10 @@
 // then deliver, checked against ffmpeg's own decoding.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
 #include "core/audio/audio_file.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
@@ -123,6 +127,27 @@ TEST(Reader, BlocksHoldTheDecodedSamplesInOrder) {
   EXPECT_EQ(end.UpperBound(), -1);
   EXPECT_NEAR(first.Data()[2 * 100], sine.Data()[2 * 100], 1e-6);
   EXPECT_NEAR(second.Data()[2 * 1999 + 1], sine.Data()[2 * 4999 + 1], 1e-6);
+}
+
+// A float WAV may hold values that are no numbers: they are read as silence
+// and infinities as full scale, so no gain or encoder ever sees them.
+TEST(Reader, FloatSamplesThatAreNoNumbersAreReadAsSilenceOrFullScale) {
+  const float samples[] = {0.5f, std::nanf(""), INFINITY, -INFINITY, -0.25f};
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const uint32_t dataSize = sizeof samples;
+  std::string wav = "RIFF" + le32(36 + dataSize) + "WAVEfmt " + le32(16);
+  wav += std::string{3, 0, 1, 0} + le32(8000) + le32(8000 * 4) + std::string{4, 0, 32, 0};
+  wav += "data" + le32(dataSize) + std::string(reinterpret_cast<const char*>(samples), dataSize);
+  TempDir dir;
+  const std::string path = (dir / "nan.wav").string();
+  std::ofstream(path, std::ios::binary) << wav;
+
+  TAudioFile2 reader;
+  reader.SetEnabled(true);
+  reader.OpenRead(path, 0, 1);
+  const TSampleBlock block = reader.ReadSamples(100);
+  ASSERT_EQ(block.Frames(), 5);
+  EXPECT_EQ(block.Samples(), (std::vector<float>{0.5f, 0.0f, 1.0f, -1.0f, -0.25f}));
 }
 
 TEST(Reader, VoxIsReadAtTheRateLastSet) {

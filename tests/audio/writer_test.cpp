@@ -2,10 +2,12 @@
 // own demuxers and decoders; and the output file's life cycle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "core/audio/audio_file.h"
+#include "core/audio/full_scale.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
 #include "tests/support/temp_dir.h"
@@ -75,6 +77,26 @@ TEST(WavWriter, MonoIsCopiedToBothChannelsAtFullLevel) {
   TSampleBlock sine = Sine(8000, 1, 800, 100, 0.8);
   EXPECT_NEAR(decoded[2 * 20], sine.Data()[20], 1e-6);
   EXPECT_NEAR(decoded[2 * 20 + 1], sine.Data()[20], 1e-6);
+}
+
+// The check looks at four samples at a time and the rest one by one: a value
+// beyond full scale is found in every position, in a lane and in the tail.
+TEST(FullScale, FindsAndClipsEveryValueBeyondItInAnyPosition) {
+  const float beyond[] = {std::nanf(""), INFINITY, -INFINITY, 1.0001f, -1.5f};
+  std::vector<float> within(11, 0.5f);
+  within[0] = 1.0f;
+  within[1] = -1.0f;
+  EXPECT_TRUE(tonvara::audio::WithinFullScale(within.data(), within.size()));
+  for (std::size_t position = 0; position < within.size(); ++position)
+    for (float value : beyond) {
+      SCOPED_TRACE(testing::Message() << "value " << value << " at " << position);
+      std::vector<float> samples = within;
+      samples[position] = value;
+      EXPECT_FALSE(tonvara::audio::WithinFullScale(samples.data(), samples.size()));
+      EXPECT_EQ(tonvara::audio::ClipToFullScale(samples.data(), samples.size()), 1);
+      EXPECT_EQ(samples[position], std::isnan(value) ? 0.0f : value > 0 ? 1.0f : -1.0f);
+      EXPECT_TRUE(tonvara::audio::WithinFullScale(samples.data(), samples.size()));
+    }
 }
 
 TEST(VoxWriter, WritesHeaderlessAdpcmAtTheVoxRate) {
