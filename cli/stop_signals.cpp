@@ -16,6 +16,9 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
 
 StopSignals::~StopSignals() {
   done_ = true;
+  // Wakes the watcher at once with a signal of the set sent to it alone;
+  // it sees `done_` and ends without calling `stop`.
+  pthread_kill(watcher_.native_handle(), SIGINT);
   watcher_.join();
   // A signal that came after the run was over is dropped, not delivered.
   timespec none{0, 0};
@@ -24,11 +27,9 @@ StopSignals::~StopSignals() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-// Polls so that the destructor can end the thread without a signal of its own.
 void StopSignals::Watch() {
-  const timespec interval{0, 100'000'000};
   while (!done_) {
-    if (sigtimedwait(&signals_, nullptr, &interval) > 0) stop_();
+    if (sigwaitinfo(&signals_, nullptr) > 0 && !done_) stop_();
   }
 }
 

@@ -1,8 +1,23 @@
 #include "core/audio/ffmpeg_encoded_sink.h"
 
+#include <algorithm>
+
 #include "core/audio/audio_error.h"
 
 namespace tonvara::audio {
+
+namespace {
+
+// `sample` (-1.0 .. 1.0) as an integer of `bits` bits. Clamped and rounded
+// in float, then truncated: one instruction instead of a call to lround for
+// every sample.
+int32_t RoundToStep(float sample, int bits) {
+  const float scale = static_cast<float>(1 << (bits - 1));
+  const float value = std::clamp(sample * scale, -scale, scale - 1.0f);
+  return static_cast<int32_t>(value + (value >= 0.0f ? 0.5f : -0.5f));
+}
+
+}  // namespace
 
 void FfmpegEncodedSink::OutputContextDeleter::operator()(AVFormatContext* c) const {
   if (c->pb) avio_closep(&c->pb);
@@ -17,7 +32,7 @@ void FfmpegEncodedSink::Check(int r, messages::Id what) const {
 }
 
 void FfmpegEncodedSink::OpenEncoder(const AVCodec* encoder, int64_t bitRate, messages::Id cannotOpen,
-                                    int anyFrameSize) {
+                                    int anyFrameSize, const std::function<void(AVCodecContext&)>& configure) {
   codec_.reset(avcodec_alloc_context3(encoder));
   if (!codec_) Fail(name_, messages::Id::OutOfMemory);
   codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -25,7 +40,8 @@ void FfmpegEncodedSink::OpenEncoder(const AVCodec* encoder, int64_t bitRate, mes
   av_channel_layout_default(&codec_->ch_layout, channels_);
   codec_->bit_rate = bitRate;
   codec_->time_base = AVRational{1, rate_};
-  codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // both containers keep the decoder setup in their header
+  codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // the containers keep the decoder setup in their header
+  if (configure) configure(*codec_);
   Check(avcodec_open2(codec_.get(), encoder, nullptr), cannotOpen);
   frame_size_ = codec_->frame_size > 0 ? codec_->frame_size : anyFrameSize;
   frame_.reset(av_frame_alloc());
@@ -63,16 +79,42 @@ void FfmpegEncodedSink::SendFrame(const float* samples, int frames) {
   frame_->sample_rate = rate_;
   Check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout), messages::Id::OutOfMemory);
   Check(av_frame_get_buffer(frame_.get(), 0), messages::Id::OutOfMemory);
-  for (int c = 0; c < channels_; ++c) {
-    float* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
-    for (int f = 0; f < frames; ++f) plane[f] = samples[f * channels_ + c];
-  }
+  FillFrame(samples, frames);
   frame_->pts = next_pts_;
   next_pts_ += frames;
   const int r = avcodec_send_frame(codec_.get(), frame_.get());
   av_frame_unref(frame_.get());
   Check(r, encodingFailed_);
   ReceivePackets();
+}
+
+// Float samples go into planes as they are; integer samples are rounded to
+// the nearest step (halves away from zero), with full scale (+1.0) as the
+// largest positive value, as every converter clips it. A 16 or 24-bit source
+// read as float is exact, so it comes back bit for bit. 24-bit samples sit
+// in the upper bits of 32, as FFmpeg's S32 format has them.
+void FfmpegEncodedSink::FillFrame(const float* samples, int frames) {
+  const std::size_t count = static_cast<std::size_t>(frames) * channels_;
+  switch (codec_->sample_fmt) {
+    case AV_SAMPLE_FMT_S16: {
+      auto* out = reinterpret_cast<int16_t*>(frame_->data[0]);
+      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(RoundToStep(samples[i], 16));
+      break;
+    }
+    case AV_SAMPLE_FMT_S32: {
+      const int bits = codec_->bits_per_raw_sample > 0 ? codec_->bits_per_raw_sample : 32;
+      const int shift = 32 - std::min(bits, 24);
+      auto* out = reinterpret_cast<int32_t*>(frame_->data[0]);
+      for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<int32_t>(static_cast<uint32_t>(RoundToStep(samples[i], 32 - shift)) << shift);
+      break;
+    }
+    default:
+      for (int c = 0; c < channels_; ++c) {
+        float* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
+        for (int f = 0; f < frames; ++f) plane[f] = samples[f * channels_ + c];
+      }
+  }
 }
 
 void FfmpegEncodedSink::ReceivePackets() {

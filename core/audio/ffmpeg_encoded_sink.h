@@ -1,10 +1,12 @@
 // The part every output encoded and muxed by FFmpeg shares (WMA in ASF,
-// AAC in MP4): the encoder opened for planar float samples, the container
-// opened on the path, interleaved samples cut into the encoder's frames,
-// and each packet written as it comes.
+// AAC in MP4, FLAC): the encoder opened for planar float samples or for
+// interleaved 16 or 24-bit integers, the container opened on the path,
+// interleaved samples cut into the encoder's frames, and each packet written
+// as it comes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +32,11 @@ class FfmpegEncodedSink : public SampleSink {
   void Check(int r, messages::Id what) const;
   // Opens the encoder for planar float samples at the sink's rate and
   // channels; an encoder that takes any frame size gets `anyFrameSize`.
-  void OpenEncoder(const AVCodec* encoder, int64_t bitRate, messages::Id cannotOpen, int anyFrameSize);
+  // `configure`, when given, sets more of the encoder's context before it
+  // opens: an integer sample format (AV_SAMPLE_FMT_S16, or S32 with 24 bits
+  // per raw sample) makes the frames integers, rounded from the floats.
+  void OpenEncoder(const AVCodec* encoder, int64_t bitRate, messages::Id cannotOpen, int anyFrameSize,
+                   const std::function<void(AVCodecContext&)>& configure = {});
   // Opens `muxer` on the path and writes its header with `options`.
   void OpenContainer(const std::string& path, const char* muxer, messages::Id cannotCreate,
                      messages::Id cannotWriteHeader, AVDictionary** options = nullptr);
@@ -51,6 +57,7 @@ class FfmpegEncodedSink : public SampleSink {
   };
 
   void ReceivePackets();
+  void FillFrame(const float* samples, int frames);
 
   std::string name_;
   int rate_;
