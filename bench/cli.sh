@@ -5,7 +5,7 @@
 # file after another, at matched settings (MP3: the settings file's defaults,
 # 96 kbit/s CBR, LAME quality 5, plain stereo, which ffmpeg gets with
 # -joint_stereo 0; OGG: Vorbis quality 0.3, "oggquality" on; FLAC: level 5,
-# 16 bits, libFLAC against FFmpeg's encoder; Opus: libopus 128 kbit/s VBR,
+# 16 bits, FFmpeg's FLAC encoder in both; Opus: libopus 128 kbit/s VBR,
 # complexity 10, music, 48 kHz through libswresample in both; AAC: FFmpeg's
 # encoder at 192 kbit/s in M4A in both).
 # Prints the wall times and the ratios to ffmpeg.

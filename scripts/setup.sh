@@ -15,7 +15,7 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   dpkg-dev file librsvg2-bin appstream desktop-file-utils man-db bash-completion
   libicu-dev zlib1g-dev libtag1-dev
-  libflac-dev libopus-dev flac opus-tools
+  libopus-dev flac opus-tools
   python3-mutagen
 )
 

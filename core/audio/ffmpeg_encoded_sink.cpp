@@ -1,6 +1,7 @@
 #include "core/audio/ffmpeg_encoded_sink.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/audio/audio_error.h"
 
@@ -9,12 +10,35 @@ namespace tonvara::audio {
 namespace {
 
 // `sample` (-1.0 .. 1.0) as an integer of `bits` bits. Clamped and rounded
-// in float, then truncated: one instruction instead of a call to lround for
-// every sample.
-int32_t RoundToStep(float sample, int bits) {
-  const float scale = static_cast<float>(1 << (bits - 1));
+// in float, then truncated: no call to lround for every sample.
+int32_t RoundToStep(float sample, float scale) {
   const float value = std::clamp(sample * scale, -scale, scale - 1.0f);
   return static_cast<int32_t>(value + (value >= 0.0f ? 0.5f : -0.5f));
+}
+
+// Every sample of `in` as RoundToStep gives it, shifted left by `shift`,
+// four at a time: the compiler does not vectorize the plain loop, and for
+// FLAC this is a tenth of the whole conversion.
+template <typename Integer>
+void RoundAll(const float* in, std::size_t count, int bits, int shift, Integer* out) {
+  using Lane = float __attribute__((vector_size(16)));
+  using Whole = int32_t __attribute__((vector_size(16)));
+  constexpr std::size_t Width = 4;
+  const float scale = static_cast<float>(1 << (bits - 1));
+  const Lane lowest = Lane{} - scale, highest = Lane{} + (scale - 1.0f);
+  std::size_t i = 0;
+  for (; i + Width <= count; i += Width) {
+    Lane v;
+    std::memcpy(&v, in + i, sizeof v);
+    v *= scale;
+    v = v < lowest ? lowest : v;
+    v = v > highest ? highest : v;
+    const Lane half = v >= 0.0f ? Lane{} + 0.5f : Lane{} - 0.5f;
+    const Whole rounded = __builtin_convertvector(v + half, Whole);
+    for (std::size_t k = 0; k < Width; ++k)
+      out[i + k] = static_cast<Integer>(static_cast<uint32_t>(rounded[k]) << shift);
+  }
+  for (; i < count; ++i) out[i] = static_cast<Integer>(static_cast<uint32_t>(RoundToStep(in[i], scale)) << shift);
 }
 
 }  // namespace
@@ -96,17 +120,12 @@ void FfmpegEncodedSink::SendFrame(const float* samples, int frames) {
 void FfmpegEncodedSink::FillFrame(const float* samples, int frames) {
   const std::size_t count = static_cast<std::size_t>(frames) * channels_;
   switch (codec_->sample_fmt) {
-    case AV_SAMPLE_FMT_S16: {
-      auto* out = reinterpret_cast<int16_t*>(frame_->data[0]);
-      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(RoundToStep(samples[i], 16));
+    case AV_SAMPLE_FMT_S16:
+      RoundAll(samples, count, 16, 0, reinterpret_cast<int16_t*>(frame_->data[0]));
       break;
-    }
     case AV_SAMPLE_FMT_S32: {
-      const int bits = codec_->bits_per_raw_sample > 0 ? codec_->bits_per_raw_sample : 32;
-      const int shift = 32 - std::min(bits, 24);
-      auto* out = reinterpret_cast<int32_t*>(frame_->data[0]);
-      for (std::size_t i = 0; i < count; ++i)
-        out[i] = static_cast<int32_t>(static_cast<uint32_t>(RoundToStep(samples[i], 32 - shift)) << shift);
+      const int bits = std::min(codec_->bits_per_raw_sample > 0 ? codec_->bits_per_raw_sample : 24, 24);
+      RoundAll(samples, count, bits, 32 - bits, reinterpret_cast<int32_t*>(frame_->data[0]));
       break;
     }
     default:
