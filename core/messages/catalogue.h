@@ -63,7 +63,7 @@ inline constexpr std::array<Entry, static_cast<std::size_t>(Count)> Entries{{
     {DryRunWrite, "{0} -> {1}", "{0} -> {1}"},
     {DryRunReplace, "{0} -> {1} (替换较旧的输出)", "{0} -> {1} (replaces an older output)"},
     {DryRunSkip, "{0}: 已跳过 ({1} 已存在)", "{0}: skipped ({1} exists)"},
-    {DryRunSummary, "将写入 {0} 个文件, 跳过 {1} 个 (未作任何改动)", "would write {0} files and skip {1} (nothing was changed)"},
+    {DryRunSummary, "将写入 {0} 个文件, 跳过 {1} 个 (未作任何改动)", "dry run: {0} to write, {1} to skip (nothing was changed)"},
 
     {NotAFile, "不是文件或不存在", "is not a file or does not exist"},
     {FileEmpty, "文件是空的", "the file is empty"},

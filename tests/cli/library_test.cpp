@@ -183,7 +183,7 @@ TEST_F(LibraryTest, ASecondRunNumbersSkipsOrUpdatesOnlyWhatChanged) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("b.mp3 -> " + Path("out") + "/" + touched + " (replaces an older output)"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("would write 2 files and skip 3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dry run: 2 to write, 3 to skip"), std::string::npos) << r.out;
   EXPECT_EQ(Tree("out"), first) << "a dry run changes nothing";
   r = Cli(With({"--existing", "update"}));
   EXPECT_EQ(r.code, 0) << r.err;
