@@ -1,5 +1,5 @@
-// FLAC output through libFLAC: 16 or 24-bit samples at the compression level
-// chosen (0 fastest .. 8 smallest). Float samples are turned back into the
+// FLAC output through libFLAC: 16 or 24-bit samples, or the source's depth,
+// at the compression level chosen (0 fastest .. 8 smallest). Float samples are turned back into the
 // integers they came from: a 16 or 24-bit source read as float is exact, so
 // a WAV of the same depth goes through FLAC bit for bit. libFLAC writes the
 // frame count and the MD5 of the audio into STREAMINFO when it finishes.
@@ -24,13 +24,24 @@ using EncoderPtr = std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter>;
 
 constexpr int64_t kChunkFrames = 4096;
 
+// The depth written: 16 or 24 as chosen, or for "as the source" (0) the one
+// that holds the source's samples exactly: 16 up to 16 bits, 24 for 24 and
+// 32-bit integers and for float (FLAC holds no float, and 24 bits keep more
+// than any converter's float source carries), 16 for a lossy source, whose
+// decode has no depth of its own.
+int SampleBits(int chosen, int source) {
+  if (chosen == 24) return 24;
+  if (chosen == 0 && source > 16) return 24;
+  return 16;
+}
+
 class FlacSink : public SampleSink {
  public:
   FlacSink(const SinkTarget& target, const OutputSettings& s)
       : name_(target.name),
         rate_(s.flac_rate > 0 ? s.flac_rate : target.input_rate),
         channels_(target.input_channels),
-        bits_(s.flac_bits == 24 ? 24 : 16),
+        bits_(SampleBits(s.flac_bits, target.input_bits)),
         scale_(static_cast<float>(1 << (bits_ - 1))),
         lowest_(-scale_),
         highest_(scale_ - 1.0f) {

@@ -664,7 +664,8 @@ void Tfm_set::CreateFlacPage() {
   form->addRow(NewLabel("压缩级别: ", general), LeftAligned(ud_flac_level));
   page->addWidget(general);
   page->addWidget(NotesFrame(gb_flac, {"无损: 解码后与源文件完全相同.", "压缩级别: 0 - 最快, 8 - 文件最小.",
-                                       "24 位保留高解析度源文件的精度."}));
+                                       "24 位保留高解析度源文件的精度.",
+                                       "与源文件相同: 16 位及以下的源文件为 16 位, 更高位数和浮点为 24 位."}));
   page->addStretch();
 }
 

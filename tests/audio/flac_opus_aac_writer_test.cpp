@@ -182,6 +182,69 @@ TEST(FlacLossless, WavToFlacToWavIsBitIdenticalAtTheSameDepth) {
   }
 }
 
+// A source converted as a run converts a row: the reader's format, depth
+// included, handed to the writer before it opens.
+void ConvertAsARow(const std::string& source, TAudioFile2& writer, const std::string& output) {
+  TAudioFile2 reader;
+  reader.SetEnabled(true);
+  reader.OpenRead(source, 0, 1);
+  writer.SetEnabled(true);
+  writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
+  writer.SetInputSampleBits(reader.StreamSampleBits());
+  writer.OpenWrite(output, 0);
+  for (TSampleBlock block = reader.ReadSamples(4099); !block.Empty(); block = reader.ReadSamples(4099))
+    writer.WriteSamples(block);
+  writer.Close();
+}
+
+// FLAC's "as the source" depth, per source: up to 16 bits gives 16, 24 and
+// 32-bit integers and float give 24, a lossy source 16. Lossless sources of
+// 16 and 24 bits come back sample for sample (WAV -> FLAC -> WAV at the
+// same depth, FLAC -> FLAC keeping its depth), as FFmpeg decodes them.
+TEST(FlacLossless, AsTheSourceKeepsEachSourcesDepth) {
+  struct SourceCase {
+    const char* name;
+    const char* encoding;  // ffmpeg's output options for the source
+    int bits;              // the FLAC's depth
+    bool identical;        // the FLAC decodes to the source's samples
+  };
+  const SourceCase cases[] = {
+      {"u8.wav", "-c:a pcm_u8", 16, true},
+      {"s16.wav", "-c:a pcm_s16le", 16, true},
+      {"s24.wav", "-c:a pcm_s24le", 24, true},
+      {"s32.wav", "-c:a pcm_s32le", 24, false},
+      {"f32.wav", "-c:a pcm_f32le", 24, false},
+      {"s16.flac", "-c:a flac -sample_fmt s16", 16, true},
+      {"s24.flac", "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", 24, true},
+      {"lossy.mp3", "-c:a libmp3lame -b:a 128k", 16, false},
+  };
+  TempDir dir;
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = (dir / c.name).string();
+    const std::string flac = (dir / (std::string(c.name) + ".flac")).string();
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i anoisesrc=d=0.5:a=0.7:r=44100:c=white -ac 2 " + std::string(c.encoding) + " " +
+                          ShellQuote(source)));
+    TAudioFile2 writer;
+    writer.SetFlacFormat(0, 0, 5);
+    ConvertAsARow(source, writer, flac);
+    EXPECT_EQ(ProbeAudio(flac).bits_per_raw_sample, c.bits);
+    EXPECT_EQ(writer.ClippedSamples(), 0);
+    if (c.identical) {
+      EXPECT_TRUE(FfmpegDecodedSamples(source) == FfmpegDecodedSamples(flac));
+    }
+  }
+
+  // The 16-bit FLAC of the 16-bit WAV back to a 16-bit WAV: the same bytes
+  // of audio as the first WAV.
+  TAudioFile2 wavWriter;
+  wavWriter.SetWavFormat(44100, 2, 16);
+  const std::string back = (dir / "back.wav").string();
+  ConvertAsARow((dir / "s16.wav.flac").string(), wavWriter, back);
+  EXPECT_TRUE(FfmpegDecodedSamples(back) == FfmpegDecodedSamples((dir / "s16.wav").string()));
+  EXPECT_EQ(ProbeAudio(back).codec_name, "pcm_s16le");
+}
+
 // An output stopped before Close leaves nothing behind, as with the other
 // formats; a FLAC rate beyond what the format holds is a clear error.
 TEST(NewOutputFailures, AStoppedOutputLeavesNoFileAndARefusedSettingNamesTheFile) {
