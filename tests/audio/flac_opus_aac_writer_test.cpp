@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"FlacResampled", ".flac", 44100, 1, Flac22050, "flac", "flac", 22050, 1, 0, Length::Exact},
         OutputCase{"OpusVbr", ".opus", 44100, 2, OpusVbr, "ogg", "opus", 48000, 2, 0, Length::Exact},
         OutputCase{"OpusCbrVoiceMono", ".opus", 16000, 1, OpusCbrVoice, "ogg", "opus", 48000, 1, 24, Length::Exact},
-        OutputCase{"OpusConstrainedFromSurround", ".opus", 48000, 6, OpusConstrained, "ogg", "opus", 48000, 2, 96,
+        OutputCase{"OpusConstrainedSurround", ".opus", 48000, 6, OpusConstrained, "ogg", "opus", 48000, 6, 96,
                    Length::Exact},
         OutputCase{"Aac192", ".m4a", 44100, 2, Aac192, "mp4", "aac", 44100, 2, 192, Length::WholeAacFrames},
         OutputCase{"AacHiResDownTo48k", ".m4a", 96000, 2, Aac192, "mp4", "aac", 48000, 2, 192,
@@ -243,6 +243,78 @@ TEST(FlacLossless, AsTheSourceKeepsEachSourcesDepth) {
   ConvertAsARow((dir / "s16.wav.flac").string(), wavWriter, back);
   EXPECT_TRUE(FfmpegDecodedSamples(back) == FfmpegDecodedSamples((dir / "s16.wav").string()));
   EXPECT_EQ(ProbeAudio(back).codec_name, "pcm_s16le");
+}
+
+// Surround sources in Opus and AAC: 5.1 and 7.1 keep their channels, each in
+// its place as FFmpeg decodes it (every channel of the source has its own
+// level), and the decode is as long as the source; layouts the codec has no
+// place for are mixed down. The source is a WAV written first, as a user's
+// would be.
+TEST(SurroundOutput, KeepsEachChannelInItsPlaceAndTheLength) {
+  struct SurroundCase {
+    const char* extension;
+    int source_channels, channels;
+    void (*configure)(TAudioFile2&);
+  };
+  const SurroundCase cases[] = {
+      {".opus", 6, 6, [](TAudioFile2& w) { w.SetOpusFormat(256, 0, false); }},
+      {".opus", 8, 8, [](TAudioFile2& w) { w.SetOpusFormat(320, 0, false); }},
+      {".opus", 5, 5, [](TAudioFile2& w) { w.SetOpusFormat(256, 0, false); }},
+      {".opus", 4, 2, [](TAudioFile2& w) { w.SetOpusFormat(128, 0, false); }},
+      {".m4a", 6, 6, [](TAudioFile2& w) { w.SetAacFormat(320); }},
+      {".m4a", 8, 8, [](TAudioFile2& w) { w.SetAacFormat(320); }},
+      {".m4a", 7, 6, [](TAudioFile2& w) { w.SetAacFormat(320); }},
+  };
+  TempDir dir;
+  constexpr int kRate = 48000;
+  const int64_t frames = kRate + 555;
+  for (const SurroundCase& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " from " + std::to_string(c.source_channels));
+    // Channel k at 0.06 x (k + 1) of full scale, low enough in pitch for
+    // the LFE channel to keep it.
+    TSampleBlock block(c.source_channels, frames);
+    for (int64_t f = 0; f < frames; ++f)
+      for (int k = 0; k < c.source_channels; ++k)
+        block.Data()[f * c.source_channels + k] =
+            static_cast<float>(0.06 * (k + 1) * std::sin(2 * M_PI * 80.0 * static_cast<double>(f) / kRate));
+    const std::string wav = (dir / ("source" + std::to_string(c.source_channels) + ".wav")).string();
+    if (!fs::exists(wav)) {
+      TAudioFile2 wavWriter;
+      wavWriter.SetWavFormat(0, 0, 16);
+      WriteWithOurWriter(wavWriter, wav, block, kRate);
+    }
+    const std::string output = (dir / ("out" + std::to_string(c.source_channels) + c.extension)).string();
+    TAudioFile2 writer;
+    c.configure(writer);
+    ConvertAsARow(wav, writer, output);
+
+    const ProbedAudio probed = ProbeAudio(output);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.channels, c.channels);
+    if (std::string(c.extension) == ".opus") {
+      EXPECT_EQ(FfmpegDecodedFrames(output), frames);
+    } else {
+      EXPECT_EQ(probed.duration_ts, frames);
+      const int64_t decoded = FfmpegDecodedFrames(output);
+      EXPECT_GE(decoded, frames);
+      EXPECT_LT(decoded, frames + 1024);
+    }
+    if (c.channels != c.source_channels) continue;
+    // Levels per channel of FFmpeg's decode, in FFmpeg's order, which is
+    // the source's: each channel's level is the source's for it.
+    const std::vector<float> decoded = FfmpegDecodedSamples(output);
+    ASSERT_EQ(decoded.size() % static_cast<std::size_t>(c.channels), 0u);
+    const std::size_t decodedFrames = decoded.size() / static_cast<std::size_t>(c.channels);
+    for (int k = 0; k < c.channels; ++k) {
+      double sum = 0;
+      for (std::size_t f = 2048; f + 2048 < decodedFrames; ++f) {
+        const double v = decoded[f * static_cast<std::size_t>(c.channels) + static_cast<std::size_t>(k)];
+        sum += v * v;
+      }
+      const double rms = std::sqrt(sum / static_cast<double>(decodedFrames - 4096));
+      EXPECT_NEAR(rms, 0.06 * (k + 1) / std::sqrt(2.0), 0.015) << "channel " << k;
+    }
+  }
 }
 
 // An output stopped before Close leaves nothing behind, as with the other
