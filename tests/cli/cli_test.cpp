@@ -18,6 +18,7 @@
 #include "core/audio/audio_file.h"
 #include "core/audio/lame_encoder.h"
 #include "tags/id3v2/id3_tag.h"
+#include "tags/tag_file.h"
 #include "tags/vorbis/ogg_comments.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
@@ -395,6 +396,42 @@ TEST_F(CliTest, LoudnessIsMeasuredAndLevelledFromTheCommandLine) {
   const double softer = FfmpegLoudness(Out("album") + "/Nor_b.wav").integrated;
   EXPECT_NEAR(louder - softer, 6.0, 0.2) << "one gain keeps the files apart";
   EXPECT_GT(louder, -18.0) << "the album as a whole is at the target";
+}
+
+// M4A outputs are gapless for every kind of player: the edit list states the
+// source's length (ffprobe), FFmpeg skips the priming, and the iTunSMPB
+// note, read by mutagen, gives priming, padding and length that agree with
+// both; a later tag edit keeps the note.
+TEST_F(CliTest, M4aOutputsStateTheirGaplessLengthInTheEditListAndTheITunesNote) {
+  const int64_t frames = 44100 + 12345;  // not a whole number of AAC frames
+  const std::string src = Source("src/odd.wav", Sine(44100, 2, frames));
+  CliResult r = Cli({"convert", "-f", "m4a", "-o", Out(), src});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string output = Out() + "/odd.m4a";
+  EXPECT_EQ(ProbeAudio(output).duration_ts, frames);
+
+  const auto note = [&output] {
+    return CommandOutput("/usr/bin/python3 -c 'import sys, mutagen.mp4; "
+                         "print(bytes(mutagen.mp4.MP4(sys.argv[1])[\"----:com.apple.iTunes:iTunSMPB\"][0]).decode())' " +
+                         ShellQuote(output));
+  };
+  const std::string text = note();
+  unsigned long long zero = 1, priming = 0, padding = 0, length = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), " %llx %llx %llx %llx", &zero, &priming, &padding, &length), 4) << text;
+  EXPECT_EQ(zero, 0u);
+  EXPECT_EQ(priming, 1024u) << "the edit list's start: FFmpeg's AAC encoder delay";
+  EXPECT_EQ(length, static_cast<unsigned long long>(frames));
+  EXPECT_LT(padding, 1024u + 1024u);
+  // FFmpeg drops the priming and keeps the last frame whole: what it
+  // decodes is the length and the padding.
+  EXPECT_EQ(FfmpegDecodedFrames(output), frames + static_cast<int64_t>(padding));
+  EXPECT_EQ(std::count(text.begin(), text.end(), ' '), 12) << "twelve fields, each after a space";
+
+  tags::FileTags edited;
+  edited.Record.Title = "新标题";
+  tags::WriteTagFile(output, edited);
+  EXPECT_EQ(note(), text);
+  EXPECT_EQ(FfprobeTags(output)["TITLE"], "新标题");
 }
 
 // One file the property step refuses, one whose every output name is

@@ -169,6 +169,52 @@ TEST(TagLibFormats, AnOgaHoldingVorbisKeepsOurVorbisComments) {
   EXPECT_EQ(tags::ReadTagFile(path)->Record.Track, "3/10");
 }
 
+// The iTunSMPB note as mutagen reads it; empty when the file has none.
+std::string GaplessNote(const std::string& path) {
+  std::string out;
+  tagtest::Run("/usr/bin/python3",
+               {"-c",
+                "import sys, mutagen.mp4\n"
+                "v = mutagen.mp4.MP4(sys.argv[1]).get('----:com.apple.iTunes:iTunSMPB')\n"
+                "print(bytes(v[0]).decode() if v else '', end='')",
+                path},
+               &out);
+  return out;
+}
+
+// An M4A's gapless note: one its encoder wrote stays as it was through a
+// tag write; an AAC file without one gets it from its edit list, an ALAC
+// file (no priming) none.
+TEST(TagLibFormats, AnM4aKeepsItsGaplessNoteOrGetsOneFromItsEditList) {
+  TempDir dir;
+  const std::string aac = dir / "aac.m4a";
+  const std::string alac = dir / "alac.m4a";
+  tagtest::MakeSine(aac, {"-c:a", "aac"});
+  tagtest::MakeSine(alac, {"-c:a", "alac"});
+  tags::FileTags t;
+  t.Record.Title = "标题";
+
+  tags::WriteTagFile(aac, t);
+  const std::string restated = GaplessNote(aac);
+  EXPECT_EQ(restated.substr(0, 19), " 00000000 00000400 ") << restated;
+  const std::string encoders = " 00000000 00000840 000001C0 0000000000010000 00000000 00000000 00000000 00000000 "
+                               "00000000 00000000 00000000 00000000";
+  ASSERT_EQ(tagtest::Run("/usr/bin/python3",
+                         {"-c",
+                          "import sys, mutagen.mp4\n"
+                          "f = mutagen.mp4.MP4(sys.argv[1])\n"
+                          "f['----:com.apple.iTunes:iTunSMPB'] = [sys.argv[2].encode()]\n"
+                          "f.save()",
+                          aac, encoders}),
+            0);
+  tags::WriteTagFile(aac, t);
+  EXPECT_EQ(GaplessNote(aac), encoders);
+  EXPECT_EQ(tags::ReadTagFile(aac)->Record.Title, "标题");
+
+  tags::WriteTagFile(alac, t);
+  EXPECT_EQ(GaplessNote(alac), "");
+}
+
 TEST(TagLibFormats, R128GainIsTheReplayGainLessFiveDbInQ78) {
   using tags::taglib_formats::R128GainText;
   EXPECT_EQ(R128GainText("-6.52 dB"), "-2949");
