@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -396,6 +397,65 @@ TEST_F(CliTest, LoudnessIsMeasuredAndLevelledFromTheCommandLine) {
   const double softer = FfmpegLoudness(Out("album") + "/Nor_b.wav").integrated;
   EXPECT_NEAR(louder - softer, 6.0, 0.2) << "one gain keeps the files apart";
   EXPECT_GT(louder, -18.0) << "the album as a whole is at the target";
+}
+
+// ReplayGain in the TagLib formats, read back by mutagen: FLAC comments and
+// M4A freeform atoms carry the four REPLAYGAIN values; Opus carries the
+// track and album gains alone as R128 gains (Q7.8 dB towards -23 LUFS).
+// Each track gain agrees with FFmpeg's loudness of the output, and both
+// files have one album gain.
+TEST_F(CliTest, ReplayGainReachesFlacOpusAndM4aOutputsAsTheirPlayersReadIt) {
+  const std::string loud = Source("src/loud.wav", Sine(48000, 2, 48000 * 3, 1000, 0.5), 48000);
+  const std::string soft = Source("src/soft.wav", Sine(48000, 2, 48000 * 3, 1000, 0.1), 48000);
+  // Every gain or peak field as "KEY=value" lines, keys in upper case.
+  const auto gainFields = [](const std::string& path) {
+    const std::string text = CommandOutput(
+        "/usr/bin/python3 -c 'import sys, mutagen\n"
+        "for k, v in mutagen.File(sys.argv[1]).tags.items():\n"
+        "  k = k.split(\":\")[-1].upper()\n"
+        "  v = v[0]\n"
+        "  v = bytes(v).decode() if not isinstance(v, str) else v\n"
+        "  if \"GAIN\" in k or \"PEAK\" in k: print(k + \"=\" + v)' " +
+        ShellQuote(path));
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = text.substr(start, end - start);
+      fields[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    return fields;
+  };
+  for (const char* format : {"flac", "opus", "m4a"}) {
+    SCOPED_TRACE(format);
+    const std::string out = Out(format);
+    const CliResult r = Cli({"convert", "-f", format, "--replaygain", "-o", out, loud, soft});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string album;
+    for (const char* name : {"loud", "soft"}) {
+      SCOPED_TRACE(name);
+      const std::string path = out + "/" + name + "." + format;
+      const auto fields = gainFields(path);
+      const FfmpegLoudnessFigures measured = FfmpegLoudness(path);
+      ASSERT_TRUE(measured.ok);
+      if (std::string(format) == "opus") {
+        EXPECT_EQ(fields.size(), 2u) << "R128 gains alone, no REPLAYGAIN_* and no peaks";
+        ASSERT_TRUE(fields.count("R128_TRACK_GAIN") && fields.count("R128_ALBUM_GAIN"));
+        const std::string& track = fields.at("R128_TRACK_GAIN");
+        EXPECT_EQ(track.find_first_not_of("-0123456789"), std::string::npos) << track;
+        EXPECT_NEAR(std::stoi(track) / 256.0, -23.0 - measured.integrated, 0.3);
+        if (album.empty()) album = fields.at("R128_ALBUM_GAIN");
+        EXPECT_EQ(fields.at("R128_ALBUM_GAIN"), album);
+      } else {
+        EXPECT_EQ(fields.size(), 4u);
+        ASSERT_TRUE(fields.count("REPLAYGAIN_TRACK_GAIN") && fields.count("REPLAYGAIN_ALBUM_GAIN"));
+        EXPECT_NEAR(std::strtod(fields.at("REPLAYGAIN_TRACK_GAIN").c_str(), nullptr), -18.0 - measured.integrated, 0.3);
+        EXPECT_NE(fields.at("REPLAYGAIN_TRACK_GAIN").find(" dB"), std::string::npos);
+        EXPECT_TRUE(fields.count("REPLAYGAIN_TRACK_PEAK") && fields.count("REPLAYGAIN_ALBUM_PEAK"));
+        if (album.empty()) album = fields.at("REPLAYGAIN_ALBUM_GAIN");
+        EXPECT_EQ(fields.at("REPLAYGAIN_ALBUM_GAIN"), album);
+      }
+    }
+  }
 }
 
 // M4A outputs are gapless for every kind of player: the edit list states the
