@@ -156,6 +156,23 @@ TEST(TagLibFormats, AFileThatIsNotItsFormatIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(entries, 6);
 }
 
+// An Ogg FLAC file tagged by another program (FFmpeg) lists with its tags:
+// the Vorbis comments in its FLAC stream are read, several values joined.
+TEST(TagLibFormats, AnOgaHoldingFlacTaggedElsewhereIsRead) {
+  TempDir dir;
+  const std::string path = dir / "elsewhere.oga";
+  tagtest::MakeSine(path, {"-c:a", "flac", "-f", "ogg", "-metadata", "title=夜曲", "-metadata", "artist=周杰伦",
+                           "-metadata", "album=十一月的萧邦", "-metadata", "date=2005", "-metadata",
+                           "tracknumber=1", "-metadata", "tracktotal=12"});
+  const auto read = tags::ReadTagFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Record.Title, "夜曲");
+  EXPECT_EQ(read->Record.Artist, "周杰伦");
+  EXPECT_EQ(read->Record.Album, "十一月的萧邦");
+  EXPECT_EQ(read->Record.Year, "2005");
+  EXPECT_EQ(read->Record.Track, "1/12");
+}
+
 TEST(TagLibFormats, AnOgaHoldingVorbisKeepsOurVorbisComments) {
   TempDir dir;
   const std::string path = dir / "a.oga";
