@@ -665,7 +665,7 @@ void Tfm_set::CreateFlacPage() {
   page->addWidget(general);
   page->addWidget(NotesFrame(gb_flac, {"无损: 解码后与源文件完全相同.", "压缩级别: 0 - 最快, 8 - 文件最小.",
                                        "24 位保留高解析度源文件的精度.",
-                                       "与源文件相同: 16 位及以下的源文件为 16 位, 更高位数和浮点为 24 位."}));
+                                       "与源文件相同: 按源文件选 16 或 24 位."}));
   page->addStretch();
 }
 
