@@ -56,6 +56,7 @@ std::optional<Box> Path(const TagLib::ByteVector& data, Box from, std::initializ
 
 // The time scale of an mvhd or mdhd box (version 0 or 1).
 std::optional<uint64_t> TimeScale(const TagLib::ByteVector& data, Box box) {
+  if (box.body >= box.end) return std::nullopt;
   const unsigned at = box.body + (data[box.body] == 1 ? 20u : 12u);
   if (at + 4 > box.end) return std::nullopt;
   const uint64_t scale = Be(data, at, 4);
@@ -106,9 +107,10 @@ std::string TrackText(const TagLib::ByteVector& data, Box trak, uint64_t movieSc
   if (!mediaScale || stsz->body + 12 > stsz->end) return {};
   const uint64_t frames = Be(data, stsz->body + 8, 4);
   // One edit: its duration in the movie's scale, its start in the media's.
+  if (elst->body + 8 > elst->end || Be(data, elst->body + 4, 4) != 1) return {};
   const bool wide = data[elst->body] == 1;
   const unsigned entry = elst->body + 8;
-  if (elst->body + 8 > elst->end || Be(data, elst->body + 4, 4) != 1 || entry + (wide ? 20u : 12u) > elst->end) return {};
+  if (entry + (wide ? 20u : 12u) > elst->end) return {};
   const uint64_t duration = Be(data, entry, wide ? 8 : 4);
   const uint64_t start = Be(data, entry + (wide ? 8 : 4), wide ? 8 : 4);
   if ((wide ? start >> 63 : start >> 31) != 0 || duration == 0 || duration > (uint64_t{1} << 40)) return {};

@@ -4,10 +4,13 @@
 // as the independent reader; bad files refused and left as they were.
 #include <gtest/gtest.h>
 
+#include <taglib/tbytevectorstream.h>
+
 #include <filesystem>
 
 #include "tags/tag_error.h"
 #include "tags/tag_file.h"
+#include "tags/taglib_formats/mp4_gapless.h"
 #include "tags/taglib_formats/taglib_tags.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/temp_dir.h"
@@ -230,6 +233,37 @@ TEST(TagLibFormats, AnM4aKeepsItsGaplessNoteOrGetsOneFromItsEditList) {
 
   tags::WriteTagFile(alac, t);
   EXPECT_EQ(GaplessNote(alac), "");
+}
+
+// A damaged movie header (every byte of it changed in turn, or the file cut
+// anywhere) gives a whole note or none, never a read beyond the data.
+TEST(TagLibFormats, TheGaplessNoteOfADamagedM4aIsWholeOrNone) {
+  TempDir dir;
+  const std::string path = dir / "a.m4a";
+  tagtest::MakeSine(path, {"-c:a", "aac", "-movflags", "+faststart"});
+  const std::string bytes = ReadFileBytes(path);
+  const auto noteOf = [](const std::string& data) {
+    TagLib::ByteVector vector(data.data(), static_cast<unsigned>(data.size()));
+    TagLib::ByteVectorStream stream(vector);
+    return tags::taglib_formats::Mp4GaplessText(stream);
+  };
+  const std::string whole = noteOf(bytes);
+  ASSERT_EQ(whole.size(), 116u) << whole;
+  const std::size_t moov = bytes.find("moov");
+  ASSERT_NE(moov, std::string::npos);
+  const std::size_t moovEnd = std::min(bytes.size(), moov + 4000);
+  for (std::size_t at = moov - 4; at < moovEnd; ++at) {
+    for (const char value : {'\0', '\x01', '\xFF'}) {
+      std::string damaged = bytes;
+      damaged[at] = value;
+      const std::string note = noteOf(damaged);
+      EXPECT_TRUE(note.empty() || note.size() == whole.size()) << at;
+    }
+  }
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 37) {
+    const std::string note = noteOf(bytes.substr(0, cut));
+    EXPECT_TRUE(note.empty() || note == whole) << cut;
+  }
 }
 
 TEST(TagLibFormats, R128GainIsTheReplayGainLessFiveDbInQ78) {
