@@ -317,6 +317,7 @@ TEST_F(CliTest, FlacOpusAndM4aTakeTheirSettingsFromTheOptions) {
   const FormatCase cases[] = {
       {"flac", {"--flac-bits", "24", "--flac-rate", "22050", "--flac-level", "8"}, "flac", 22050, 24, 0},
       {"flac", {}, "flac", 44100, 16, 0},
+      {"flac", {"--flac-bits", "source"}, "flac", 44100, 16, 0},  // a 16-bit source
       {"opus", {"--opus-bitrate", "64", "--opus-mode", "cbr", "--opus-application", "music"}, "opus", 48000, 0, 64},
       {"m4a", {"--aac-bitrate", "96"}, "aac", 44100, 0, 96},
   };
