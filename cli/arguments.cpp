@@ -167,7 +167,7 @@ const std::map<std::string, Setter>& ValueOptions() {
        }},
       {"--vox-rate", [](Arguments& a, const std::string& o, const std::string& v) { a.voxRate = VoxRate(o, v); }},
       {"--flac-level", IntegerKey(keys::FlacLevel)},
-      {"--flac-bits", ChoiceKey(keys::FlacBits, {"16", "24"})},
+      {"--flac-bits", ChoiceKey(keys::FlacBits, {"16", "24", "source"})},
       {"--flac-rate",
        [](Arguments& a, const std::string& o, const std::string& v) { SetKey(a, keys::FlacFrequency, FlacRatePosition(o, v)); }},
       {"--opus-bitrate", IntegerKey(keys::OpusBitrate)},

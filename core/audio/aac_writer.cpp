@@ -3,7 +3,11 @@
 // file's edit list and the edit's length is the input's length: the movie
 // time scale is the sample rate, so both are exact to the frame, and
 // players that honour edit lists give back exactly the frames written.
-// Rates above 48 kHz are written at 48 kHz; one or two channels.
+// Rates above 48 kHz are written at 48 kHz. Mono, stereo, 4.0, 5.0, 5.1 and
+// 7.1 sources keep their channels (the AAC channel configurations FFmpeg's
+// encoder writes without a program config element, which not every player
+// reads); 3-channel sources are mixed down to stereo, 6.1 to 5.1, and more
+// than eight channels to stereo.
 #include <algorithm>
 #include <array>
 
@@ -17,6 +21,12 @@ constexpr int kHighestRate = 48000;
 // The rates AAC defines, lowest first.
 constexpr std::array<int, 9> kAacRates = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
+int AacChannels(int input) {
+  if (input == 3 || input > 8) return 2;
+  if (input == 7) return 6;
+  return std::max(input, 1);
+}
+
 // The input's rate when AAC has it; else the next AAC rate above it, and
 // 48 kHz for anything higher.
 int AacRate(int input) {
@@ -28,7 +38,7 @@ int AacRate(int input) {
 class AacSink : public FfmpegEncodedSink {
  public:
   AacSink(const SinkTarget& target, const OutputSettings& s)
-      : FfmpegEncodedSink(target.name, AacRate(target.input_rate), std::clamp(target.input_channels, 1, 2),
+      : FfmpegEncodedSink(target.name, AacRate(target.input_rate), AacChannels(target.input_channels),
                           messages::Id::AacEncodingFailed) {
     const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
     if (!encoder) Fail(target.name, messages::Id::NoAacEncoder);

@@ -111,14 +111,20 @@ class IAudioFile2 {
   virtual void WriteSamples(const TSampleBlock& block) = 0;
 
   virtual void SetInputFormat(int32_t rate, int32_t channels) = 0;
+  // The source's bits per sample, as its reader's StreamSampleBits gives
+  // them (0: unknown or lossy): FLAC's "as the source" depth follows them.
+  // Given before OpenWrite; an open writer keeps what it was opened with.
+  virtual void SetInputSampleBits(int32_t /*bits*/) {}
   virtual void SetWavFormat(int32_t rate, int32_t channels, int32_t bits) = 0;
   virtual void SetVoxFormat(int32_t rate) = 0;
   virtual void SetWmaProfile(int32_t number) = 0;
   virtual void SetOggFormat(int32_t rate, int32_t channels, int32_t bitrate, int32_t minimum,
                             int32_t maximum, int16_t quality) = 0;
   virtual void SetMp3Encoder(IAudioFile2LameEnc* encoder) = 0;
-  // FLAC: rate in Hz (0 keeps the input's), 16 or 24 bits, compression
-  // level 0 (fastest) .. 8 (smallest). Objects that write no FLAC ignore it.
+  // FLAC: rate in Hz (0 keeps the input's), 16 or 24 bits or 0 for the
+  // source's depth (SetInputSampleBits: up to 16 bits gives 16, more bits
+  // and float give 24, a lossy or unknown source 16), compression level 0
+  // (fastest) .. 8 (smallest). Objects that write no FLAC ignore it.
   virtual void SetFlacFormat(int32_t /*rate*/, int32_t /*bits*/, int32_t /*level*/) {}
   // Opus: kbit/s 6..510; mode 0 VBR, 1 constrained VBR, 2 CBR; voice picks
   // the encoder's speech tuning instead of its music tuning.
@@ -132,6 +138,10 @@ class IAudioFile2 {
   virtual int32_t DurationMs() const = 0;
   virtual int32_t StreamSampleRate() const = 0;
   virtual int32_t StreamChannels() const = 0;
+  // Reader: bits of each sample as the open file holds them (the integer
+  // depth of PCM and lossless files, 32 or 64 for float PCM); 0 for lossy
+  // codecs and files that do not say.
+  virtual int32_t StreamSampleBits() const { return 0; }
   virtual bool IsOpen() const = 0;
   // Writer: how many samples given since the last OpenWrite were not numbers
   // or beyond full scale and were clipped on their way to the encoder; kept

@@ -42,6 +42,7 @@ void TAudioFile2::OpenRead(const std::string& name, int32_t, int32_t) {
   const int64_t count = stated ? *stated : OpenSource(name)->CountFrames();
   rate_ = source->Rate();
   channels_ = source->Channels();
+  bits_ = source->SampleBits();
   sample_count_ = count;
   source_ = std::move(source);
   read_name_ = name;
@@ -83,6 +84,7 @@ void TAudioFile2::ResetReader() {
   sample_count_ = 0;
   rate_ = 0;
   channels_ = 0;
+  bits_ = 0;
 }
 
 int32_t TAudioFile2::DurationMs() const {
@@ -132,6 +134,11 @@ void TAudioFile2::SetInputFormat(int32_t rate, int32_t channels) {
   if (sink_) return;  // an open writer keeps the format it was opened with
   input_rate_ = rate;
   input_channels_ = channels;
+}
+
+void TAudioFile2::SetInputSampleBits(int32_t bits) {
+  if (sink_) return;
+  input_bits_ = bits;
 }
 
 void TAudioFile2::SetWavFormat(int32_t rate, int32_t channels, int32_t bits) {
@@ -185,7 +192,7 @@ void TAudioFile2::OpenWrite(const std::string& name, int32_t) {
   else if (ext == ".m4a") opener = OpenAacSink;
   else Fail(name, messages::Id::UnsupportedOutputFormat);
   auto output = std::make_unique<OutputFile>(name);
-  SinkTarget target{output->TemporaryPath(), name, input_rate_, input_channels_};
+  SinkTarget target{output->TemporaryPath(), name, input_rate_, input_channels_, input_bits_};
   auto sink = opener(target, settings_);
   resampler_ = std::make_unique<Resampler>(name, input_rate_, input_channels_, sink->Rate(), sink->Channels());
   output_ = std::move(output);

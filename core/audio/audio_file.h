@@ -42,6 +42,7 @@ class TAudioFile2 : public IAudioFile2 {
   void WriteSamples(const TSampleBlock& block) override;
 
   void SetInputFormat(int32_t rate, int32_t channels) override;
+  void SetInputSampleBits(int32_t bits) override;
   void SetWavFormat(int32_t rate, int32_t channels, int32_t bits) override;
   void SetVoxFormat(int32_t rate) override;
   void SetWmaProfile(int32_t number) override;
@@ -58,6 +59,7 @@ class TAudioFile2 : public IAudioFile2 {
   int32_t DurationMs() const override;
   int32_t StreamSampleRate() const override { return rate_; }
   int32_t StreamChannels() const override { return channels_; }
+  int32_t StreamSampleBits() const override { return bits_; }
   bool IsOpen() const override { return source_ != nullptr || sink_ != nullptr; }
   // A disabled object refuses to open files; disabling closes it (an
   // unfinished output is discarded, not finished).
@@ -85,10 +87,12 @@ class TAudioFile2 : public IAudioFile2 {
   int64_t sample_count_ = 0;
   int32_t rate_ = 0;
   int32_t channels_ = 0;
+  int32_t bits_ = 0;
   // Writing.
   tonvara::audio::OutputSettings settings_;
   int32_t input_rate_ = 44100;
   int32_t input_channels_ = 2;
+  int32_t input_bits_ = 0;
   std::unique_ptr<tonvara::audio::OutputFile> output_;
   std::unique_ptr<tonvara::audio::SampleSink> sink_;
   std::unique_ptr<tonvara::audio::Resampler> resampler_;

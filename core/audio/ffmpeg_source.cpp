@@ -39,6 +39,7 @@ class FfmpegSource : public SampleSource {
 
   int Rate() const override { return rate_; }
   int Channels() const override { return channels_; }
+  int SampleBits() const override { return bits_; }
 
   bool Decode(std::vector<float>& out) override {
     while (true) {
@@ -108,6 +109,10 @@ class FfmpegSource : public SampleSource {
     if (r < 0) Fail(path_, messages::WithCause(messages::Id::CannotOpenDecoder, AvErrorText(r)));
     rate_ = codec_->sample_rate;
     channels_ = codec_->ch_layout.nb_channels;
+    // Lossless decoders state the depth they restore; plain PCM has it in
+    // its codec; lossy codecs have none.
+    bits_ = st->codecpar->bits_per_raw_sample;
+    if (bits_ <= 0 && IsPlainPcm(codec_->codec_id)) bits_ = av_get_bits_per_sample(codec_->codec_id);
     if (rate_ <= 0 || channels_ <= 0) Fail(path_, messages::Id::UnknownRateOrChannels);
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
@@ -226,6 +231,7 @@ class FfmpegSource : public SampleSource {
   int stream_ = -1;
   int rate_ = 0;
   int channels_ = 0;
+  int bits_ = 0;
   bool drained_ = false;
 };
 

@@ -112,6 +112,7 @@ std::optional<StatedLength> FlacStatedLength(const MappedFile& f) {
   const uint32_t maxFrame = (uint32_t{si[7]} << 16) | (si[8] << 8) | si[9];
   const int rate = static_cast<int>((uint32_t{si[10]} << 12) | (si[11] << 4) | (si[12] >> 4));
   const int channels = ((si[12] >> 1) & 0x07) + 1;
+  const int bits = (((si[12] & 0x01) << 4) | (si[13] >> 4)) + 1;
   const uint64_t total = (uint64_t{si[13] & 0x0Fu} << 32) | ReadBe32(si + 14);
   if (rate <= 0 || total == 0 || minBlock < 16 || maxBlock < minBlock) return std::nullopt;
   // The metadata blocks up to the last one, where the audio starts.
@@ -124,7 +125,7 @@ std::optional<StatedLength> FlacStatedLength(const MappedFile& f) {
   if (!f.Has(pos, 1)) return std::nullopt;
   const auto lastFrame = LastFrameHeader(f, pos, maxFrame, maxBlock);
   if (!lastFrame || lastFrame->firstSample + lastFrame->blockSize != total) return std::nullopt;
-  return StatedLength{rate, channels, static_cast<int64_t>(total)};
+  return StatedLength{rate, channels, static_cast<int64_t>(total), bits};
 }
 
 }  // namespace tonvara::audio

@@ -1,5 +1,5 @@
-// FLAC output through FFmpeg's FLAC encoder and muxer: 16 or 24-bit samples
-// at the compression level chosen (0 fastest .. 8 smallest). At the same
+// FLAC output through FFmpeg's FLAC encoder and muxer: 16 or 24-bit samples,
+// or the source's depth, at the compression level chosen (0 fastest .. 8 smallest). At the same
 // level it is faster than libFLAC and its files are smaller. Float samples
 // are turned back into the integers they came from: a 16 or 24-bit source
 // read as float is exact, so a WAV of the same depth goes through FLAC bit
@@ -20,12 +20,23 @@ constexpr int kMostChannels = 8;
 // its own from the level and the rate.
 constexpr int kAnyFrameSize = 4608;
 
+// The depth written: 16 or 24 as chosen, or for "as the source" (0) the one
+// that holds the source's samples exactly: 16 up to 16 bits, 24 for 24 and
+// 32-bit integers and for float (FLAC holds no float, and 24 bits keep more
+// than any converter's float source carries), 16 for a lossy source, whose
+// decode has no depth of its own.
+int SampleBits(int chosen, int source) {
+  if (chosen == 24) return 24;
+  if (chosen == 0 && source > 16) return 24;
+  return 16;
+}
+
 class FlacSink : public FfmpegEncodedSink {
  public:
   FlacSink(const SinkTarget& target, const OutputSettings& s)
       : FfmpegEncodedSink(target.name, s.flac_rate > 0 ? s.flac_rate : target.input_rate, target.input_channels,
                           messages::Id::FlacEncodingFailed),
-        bits_(s.flac_bits == 24 ? 24 : 16) {
+        bits_(SampleBits(s.flac_bits, target.input_bits)) {
     if (Channels() < 1 || Channels() > kMostChannels || Rate() <= 0 || Rate() > kHighestRate)
       Fail(target.name, messages::Message(messages::Id::FlacSettingsRefused,
                                           {std::to_string(Rate()), std::to_string(Channels()), std::to_string(bits_)}));

@@ -22,6 +22,7 @@ class HeaderSource : public SampleSource {
 
   int Rate() const override { return length_.rate; }
   int Channels() const override { return length_.channels; }
+  int SampleBits() const override { return length_.bits; }
   std::string Container() const override { return container_; }
   std::optional<int64_t> StatedFrames() override { return length_.frames; }
   int64_t CountFrames() override { return length_.frames; }

@@ -92,8 +92,9 @@ bool ReadEsds(const MappedFile& f, Box esds, int& rate, int& channels) {
   return ReadAacConfig(d + pos, length, rate, channels);
 }
 
-// Rate and channels the decoder will deliver, from the first sample entry.
-bool ReadSampleEntry(const MappedFile& f, Box stsd, int& rate, int& channels) {
+// Rate and channels the decoder will deliver, from the first sample entry;
+// the bit depth of ALAC (AAC has none and leaves it 0).
+bool ReadSampleEntry(const MappedFile& f, Box stsd, int& rate, int& channels, int& bits) {
   const uint8_t* d = f.Data();
   if (stsd.body + 8 + 36 > stsd.end || ReadBe32(d + stsd.body + 4) < 1) return false;
   const std::size_t entry = stsd.body + 8;
@@ -109,6 +110,7 @@ bool ReadSampleEntry(const MappedFile& f, Box stsd, int& rate, int& channels) {
     const auto alac = FindBox(f, entry + 36, entryEnd, "alac");
     if (!alac || alac->body + 4 + 24 > alac->end) return false;
     const uint8_t* config = d + alac->body + 4;
+    bits = config[5];
     channels = config[9];
     rate = static_cast<int>(ReadBe32(config + 20));
     return channels > 0 && rate > 0;
@@ -185,8 +187,8 @@ std::optional<StatedLength> Mp4StatedLength(const MappedFile& f) {
     const auto stsd = FindPath(f, *trak, {"mdia", "minf", "stbl", "stsd"});
     const auto stts = FindPath(f, *trak, {"mdia", "minf", "stbl", "stts"});
     if (!mdhd || !stsd || !stts) return std::nullopt;
-    int rate = 0, channels = 0;
-    if (!ReadSampleEntry(f, *stsd, rate, channels)) return std::nullopt;
+    int rate = 0, channels = 0, bits = 0;
+    if (!ReadSampleEntry(f, *stsd, rate, channels, bits)) return std::nullopt;
     const uint32_t scale = MediaTimeScale(f, *mdhd);
     const auto total = SttsTotal(f, *stts);
     const auto edit = ReadEdit(f, *trak);
@@ -199,7 +201,7 @@ std::optional<StatedLength> Mp4StatedLength(const MappedFile& f) {
       frames = std::min(frames, edited);
     }
     if (frames == 0) return std::nullopt;
-    return StatedLength{rate, channels, static_cast<int64_t>(frames)};
+    return StatedLength{rate, channels, static_cast<int64_t>(frames), bits};
   }
   return std::nullopt;
 }

@@ -1,13 +1,19 @@
 // Opus output: libopus packets in an Ogg stream as Ogg Opus files carry them
 // (an "OpusHead" and an "OpusTags" header, then 20 ms packets). Opus runs at
-// 48 kHz, so the writer asks for 48 kHz and one or two channels (the caller
-// resamples and mixes down). The header's pre-skip is the encoder's
-// lookahead and the last page's granule position the input's length plus
-// that pre-skip, so a decoder gives back exactly the frames written.
+// 48 kHz, so the writer asks for 48 kHz (the caller resamples). Mono and
+// stereo use channel mapping family 0; 5.0, 5.1, 6.1 and 7.1 sources keep
+// their channels in mapping family 1 (libopus's surround encoder, the
+// channels put in Vorbis order); 3 and 4-channel sources, whose layouts
+// family 1 has no place for, and anything beyond 8 are mixed down to stereo.
+// The header's pre-skip is the encoder's lookahead and the last page's
+// granule position the input's length plus that pre-skip, so a decoder
+// gives back exactly the frames written.
 #include <ogg/ogg.h>
 #include <opus/opus.h>
+#include <opus/opus_multistream.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +28,35 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kFrameSize = 960;  // 20 ms
-constexpr std::size_t kMaxPacket = 1275 * 3 + 7;  // the longest packet Opus makes
+constexpr std::size_t kMaxStreamPacket = 1275 * 3 + 7;  // the longest packet of one stream
 constexpr const char* kVendor = "Tonvara (libopus)";
 
+// The channels written for a source's: mono, stereo and 5 to 8 channels as
+// they are, the rest mixed down to stereo.
+int OpusChannels(int input) {
+  if (input <= 2) return std::max(input, 1);
+  return input >= 5 && input <= 8 ? input : 2;
+}
+
+// For each channel in Vorbis order (what mapping family 1 defines), the
+// channel of ours that goes there. Ours are in FFmpeg's default order for
+// the count (5.0: FL FR FC BL BR; 5.1: FL FR FC LFE BL BR; 6.1: FL FR FC LFE
+// BC SL SR; 7.1: FL FR FC LFE BL BR SL SR); Vorbis has the centre between
+// the fronts and the LFE last.
+constexpr std::array<std::array<int, 8>, 9> kVorbisOrder = {{
+    {},
+    {0},
+    {0, 1},
+    {},
+    {},
+    {0, 2, 1, 3, 4},
+    {0, 2, 1, 4, 5, 3},
+    {0, 2, 1, 5, 6, 4, 3},
+    {0, 2, 1, 6, 7, 4, 5, 3},
+}};
+
 struct EncoderDeleter {
-  void operator()(OpusEncoder* e) const { opus_encoder_destroy(e); }
+  void operator()(OpusMSEncoder* e) const { opus_multistream_encoder_destroy(e); }
 };
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
@@ -58,7 +88,7 @@ void PutLE32(std::vector<unsigned char>& out, uint32_t value) {
 class OpusSink : public SampleSink {
  public:
   OpusSink(const SinkTarget& target, const OutputSettings& s)
-      : name_(target.name), input_rate_(target.input_rate), channels_(std::clamp(target.input_channels, 1, 2)) {
+      : name_(target.name), input_rate_(target.input_rate), channels_(OpusChannels(target.input_channels)) {
     OpenEncoder(s);
     file_.reset(fopen(target.path.c_str(), "wb"));
     if (!file_) Fail(name_, messages::WithCause(messages::Id::CannotCreateOutputFile, std::strerror(errno)));
@@ -70,7 +100,9 @@ class OpusSink : public SampleSink {
 
   void Write(const float* samples, int64_t frames) override {
     written_ += frames;
+    const std::size_t start = pending_.size();
     pending_.insert(pending_.end(), samples, samples + frames * channels_);
+    if (channels_ > 2) ToVorbisOrder(pending_.data() + start, frames);
     const std::size_t frameSamples = static_cast<std::size_t>(kFrameSize) * channels_;
     std::size_t used = 0;
     while (pending_.size() - used >= frameSamples) {
@@ -106,30 +138,54 @@ class OpusSink : public SampleSink {
     if (r < 0) Fail(name_, messages::WithCause(what, opus_strerror(r)));
   }
 
+  // The bit rate is the whole file's, all channels together.
   void OpenEncoder(const OutputSettings& s) {
     int r = OPUS_OK;
     const int application = s.opus_voice ? OPUS_APPLICATION_VOIP : OPUS_APPLICATION_AUDIO;
-    encoder_.reset(opus_encoder_create(kRate, channels_, application, &r));
+    family_ = channels_ > 2 ? 1 : 0;
+    encoder_.reset(opus_multistream_surround_encoder_create(kRate, channels_, family_, &streams_, &coupled_,
+                                                            mapping_.data(), application, &r));
     Check(r, messages::Id::OpusSettingsRefused);
-    OpusEncoder* e = encoder_.get();
-    Check(opus_encoder_ctl(e, OPUS_SET_BITRATE(std::clamp(s.opus_kbps, 6, 510) * 1000)), messages::Id::OpusSettingsRefused);
-    Check(opus_encoder_ctl(e, OPUS_SET_VBR(s.opus_mode == 2 ? 0 : 1)), messages::Id::OpusSettingsRefused);
-    Check(opus_encoder_ctl(e, OPUS_SET_VBR_CONSTRAINT(s.opus_mode == 1 ? 1 : 0)), messages::Id::OpusSettingsRefused);
-    Check(opus_encoder_ctl(e, OPUS_SET_COMPLEXITY(10)), messages::Id::OpusSettingsRefused);
+    if (!encoder_) Fail(name_, messages::Id::OutOfMemory);
+    packet_.resize(kMaxStreamPacket * static_cast<std::size_t>(streams_));
+    OpusMSEncoder* e = encoder_.get();
+    Check(opus_multistream_encoder_ctl(e, OPUS_SET_BITRATE(std::clamp(s.opus_kbps, 6, 510) * 1000)),
+          messages::Id::OpusSettingsRefused);
+    Check(opus_multistream_encoder_ctl(e, OPUS_SET_VBR(s.opus_mode == 2 ? 0 : 1)), messages::Id::OpusSettingsRefused);
+    Check(opus_multistream_encoder_ctl(e, OPUS_SET_VBR_CONSTRAINT(s.opus_mode == 1 ? 1 : 0)),
+          messages::Id::OpusSettingsRefused);
+    Check(opus_multistream_encoder_ctl(e, OPUS_SET_COMPLEXITY(10)), messages::Id::OpusSettingsRefused);
     opus_int32 lookahead = 0;
-    Check(opus_encoder_ctl(e, OPUS_GET_LOOKAHEAD(&lookahead)), messages::Id::OpusSettingsRefused);
+    Check(opus_multistream_encoder_ctl(e, OPUS_GET_LOOKAHEAD(&lookahead)), messages::Id::OpusSettingsRefused);
     pre_skip_ = lookahead;
   }
 
-  // The identification header (channel mapping family 0: mono or stereo)
-  // and the comment header, each on a page of its own as the format asks.
+  // Frames of ours rearranged in place into Vorbis order.
+  void ToVorbisOrder(float* samples, int64_t frames) const {
+    const auto& order = kVorbisOrder[static_cast<std::size_t>(channels_)];
+    std::array<float, 8> frame{};
+    for (int64_t f = 0; f < frames; ++f) {
+      float* at = samples + f * channels_;
+      std::copy(at, at + channels_, frame.begin());
+      for (int c = 0; c < channels_; ++c) at[c] = frame[static_cast<std::size_t>(order[static_cast<std::size_t>(c)])];
+    }
+  }
+
+  // The identification header and the comment header, each on a page of its
+  // own as the format asks. Family 1 adds the stream counts and the table
+  // that maps each channel to its stream.
   void WriteHeaders() {
     std::vector<unsigned char> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1,
                                        static_cast<unsigned char>(channels_)};
     PutLE16(head, static_cast<unsigned>(pre_skip_));
     PutLE32(head, static_cast<uint32_t>(input_rate_));
     PutLE16(head, 0);  // output gain
-    head.push_back(0);  // mapping family
+    head.push_back(static_cast<unsigned char>(family_));
+    if (family_ != 0) {
+      head.push_back(static_cast<unsigned char>(streams_));
+      head.push_back(static_cast<unsigned char>(coupled_));
+      head.insert(head.end(), mapping_.begin(), mapping_.begin() + channels_);
+    }
     WriteHeader(head, true);
 
     std::vector<unsigned char> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's'};
@@ -153,8 +209,8 @@ class OpusSink : public SampleSink {
   // One 20 ms frame. Each packet waits for the next, so the last one can be
   // given the final granule position and the end-of-stream mark.
   void Encode(const float* frame) {
-    const opus_int32 bytes = opus_encode_float(encoder_.get(), frame, kFrameSize, packet_.data(),
-                                               static_cast<opus_int32>(packet_.size()));
+    const opus_int32 bytes = opus_multistream_encode_float(encoder_.get(), frame, kFrameSize, packet_.data(),
+                                                           static_cast<opus_int32>(packet_.size()));
     Check(bytes, messages::Id::OpusEncodingFailed);
     if (has_held_) Submit(held_);
     encoded_ += kFrameSize;
@@ -191,11 +247,14 @@ class OpusSink : public SampleSink {
   int input_rate_;
   int channels_;
   int pre_skip_ = 0;
-  std::unique_ptr<OpusEncoder, EncoderDeleter> encoder_;
+  int family_ = 0;
+  int streams_ = 0, coupled_ = 0;
+  std::array<unsigned char, 8> mapping_{};
+  std::unique_ptr<OpusMSEncoder, EncoderDeleter> encoder_;
   OggStream stream_;
   std::unique_ptr<FILE, FileCloser> file_;
   std::vector<float> pending_;
-  std::vector<unsigned char> packet_ = std::vector<unsigned char>(kMaxPacket);
+  std::vector<unsigned char> packet_;
   std::vector<unsigned char> held_data_;
   ogg_packet held_{};
   bool has_held_ = false;

@@ -30,7 +30,7 @@ struct OutputSettings {
   int ogg_rate = 0, ogg_channels = 0, ogg_bitrate = 0, ogg_minimum = 0, ogg_maximum = 0;
   int ogg_quality = 300;
   IAudioFile2LameEnc* lame = nullptr;
-  int flac_rate = 0, flac_bits = 16, flac_level = 5;
+  int flac_rate = 0, flac_bits = 16, flac_level = 5;  // flac_bits 0: as the source
   int opus_kbps = 128, opus_mode = 0;  // 0 VBR, 1 constrained VBR, 2 CBR
   bool opus_voice = false;
   int aac_kbps = 192;
@@ -43,6 +43,7 @@ struct SinkTarget {
   std::string name;
   int input_rate = 0;
   int input_channels = 0;
+  int input_bits = 0;  // the source's bits per sample; 0 when unknown or lossy
 };
 
 std::unique_ptr<SampleSink> OpenWavSink(const SinkTarget& target, const OutputSettings& settings);

@@ -14,6 +14,10 @@ class SampleSource {
   virtual ~SampleSource() = default;
   virtual int Rate() const = 0;
   virtual int Channels() const = 0;
+  // Bits of each sample as the file holds it: the integer depth of PCM and
+  // lossless streams (8 .. 32), 32 or 64 for float PCM, 0 for lossy codecs
+  // and wherever the file does not say.
+  virtual int SampleBits() const { return 0; }
   // Appends the next decoded frames to out; false once nothing is left.
   virtual bool Decode(std::vector<float>& out) = 0;
   // The name of the container as the decoder knows it ("mp3", "ogg", ...).

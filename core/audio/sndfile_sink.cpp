@@ -1,8 +1,34 @@
 #include "core/audio/sndfile_sink.h"
 
+#include <array>
+
 #include "core/audio/audio_error.h"
 
 namespace tonvara::audio {
+namespace {
+
+// The channels of 3 to 8-channel samples as the reader delivers them and
+// every writer takes them (FFmpeg's default layout for the count). Stated in
+// a WAV's channel mask, so that readers find each channel where it is;
+// libsndfile's own choice (quad for 4, 7.1 with front-centre pairs for 8)
+// would have them mixed into other places.
+constexpr std::array<std::array<int, 8>, 9> kLayouts = {{
+    {},
+    {},
+    {},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_LFE},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_REAR_CENTER},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_CENTER,
+     SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT},
+}};
+
+}  // namespace
 
 SndfileSink::SndfileSink(const SinkTarget& target, int rate, int channels, int format)
     : name_(target.name), rate_(rate), channels_(channels) {
@@ -15,8 +41,13 @@ SndfileSink::SndfileSink(const SinkTarget& target, int rate, int channels, int f
   if (!file_) Fail(name_, messages::WithCause(messages::Id::CannotCreateOutputFile, sf_strerror(nullptr)));
   // Samples beyond full scale are clipped instead of wrapping round.
   sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const int type = format & SF_FORMAT_TYPEMASK;
+  if ((type == SF_FORMAT_WAV || type == SF_FORMAT_RF64) && channels >= 3 && channels <= 8) {
+    std::array<int, 8> layout = kLayouts[static_cast<std::size_t>(channels)];
+    sf_command(file_.get(), SFC_SET_CHANNEL_MAP_INFO, layout.data(), static_cast<int>(sizeof(int)) * channels);
+  }
   // An RF64 file that stays below 4 GiB is closed as an ordinary WAV.
-  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(file_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  if (type == SF_FORMAT_RF64) sf_command(file_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   pairs_ = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VOX_ADPCM;
 }
 

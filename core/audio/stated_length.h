@@ -14,6 +14,9 @@ struct StatedLength {
   int rate = 0;
   int channels = 0;
   int64_t frames = 0;
+  // Bits of each sample as the file holds it: the integer depth of PCM and
+  // lossless streams, 32 or 64 for float; 0 for lossy codecs.
+  int bits = 0;
 };
 
 // MPEG audio (MP3): the Xing/Info frame's count less the LAME tag's delay

@@ -29,6 +29,7 @@ class VoxSource : public SampleSource {
 
   int Rate() const override { return rate_; }
   int Channels() const override { return 1; }
+  int SampleBits() const override { return 16; }  // Dialogic ADPCM decodes to 12-bit samples
 
   bool Decode(std::vector<float>& out) override {
     std::size_t start = out.size();

@@ -55,7 +55,8 @@ std::optional<StatedLength> WavStatedLength(const MappedFile& f) {
       if (!haveFormat || !WholeFrames(fmt) || size == 0 || size == 0xFFFFFFFFu) return std::nullopt;
       // A header that claims more than the file holds: what the file holds.
       const std::size_t held = std::min<std::size_t>(size, f.Size() - body);
-      return StatedLength{fmt.rate, fmt.channels, static_cast<int64_t>(held / static_cast<std::size_t>(fmt.block_align))};
+      return StatedLength{fmt.rate, fmt.channels, static_cast<int64_t>(held / static_cast<std::size_t>(fmt.block_align)),
+                          fmt.bits};
     }
     pos = body + size + (size & 1);
   }

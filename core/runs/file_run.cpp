@@ -214,6 +214,8 @@ bool TFileRun::ConvertRow(int row, const std::string& source, const std::string&
 
     if (writer.IsOpen()) writer.Close();
     writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
+    // FLAC "as the source" writes the source's own depth.
+    writer.SetInputSampleBits(reader.StreamSampleBits());
     writer.OpenWrite(output, 0);
     writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
 

@@ -107,7 +107,8 @@ void ConfigureVox(const TSettingsStore& store, IAudioFile2& writer) {
   writer.SetVoxFormat(SampleRate(store, keys::VoxRate));
 }
 
-constexpr int32_t FlacSampleSizes[] = {16, 24};
+// 0 asks the writer for the source's depth.
+constexpr int32_t FlacSampleSizes[] = {16, 24, 0};
 
 // Rate 0 keeps the source's rate; the sample-rate list follows it.
 void ConfigureFlac(const TSettingsStore& store, IAudioFile2& writer) {

@@ -138,10 +138,10 @@ inline constexpr SettingKey OggQuality = Int("ogg", "quality", 300, 0, 1000);
 inline constexpr SettingKey OggVbr = Bool("ogg", "oggvbr", false);
 inline constexpr SettingKey OggQualityMode = Bool("ogg", "oggquality", false);
 
-// FLAC: compression level 0..8; bits 0: 16, 1: 24; rate 0 as the source,
-// 1.. the sample-rate list.
+// FLAC: compression level 0..8; bits 0: 16, 1: 24, 2: as the source; rate 0
+// as the source, 1.. the sample-rate list.
 inline constexpr SettingKey FlacLevel = Int("flac", "level", 5, 0, 8);
-inline constexpr SettingKey FlacBits = List("flac", "bits", 0, 2);
+inline constexpr SettingKey FlacBits = List("flac", "bits", 0, 3);
 inline constexpr SettingKey FlacFrequency = List("flac", "frequency", 0, SampleRateCount + 1);
 
 // Opus: kbit/s; mode 0 VBR, 1 constrained VBR, 2 CBR; application 0 music,

@@ -55,7 +55,7 @@ inline constexpr std::array WavBits = {"8 bps"sv, "16 bps"sv};
 // FLAC: "as the source" and then the sample-rate list.
 inline constexpr std::array FlacRates = {"与源文件相同"sv, "8000 Hz"sv,  "11025 Hz"sv, "12000 Hz"sv, "16000 Hz"sv,
                                          "22050 Hz"sv,    "24000 Hz"sv, "32000 Hz"sv, "44100 Hz"sv, "48000 Hz"sv};
-inline constexpr std::array FlacBits = {"16 位"sv, "24 位"sv};
+inline constexpr std::array FlacBits = {"16 位"sv, "24 位"sv, "与源文件相同"sv};
 inline constexpr std::array OpusModes = {"VBR (可变码率)"sv, "受限 VBR"sv, "CBR (恒定码率)"sv};
 inline constexpr std::array OpusApplications = {"音乐"sv, "语音"sv};
 

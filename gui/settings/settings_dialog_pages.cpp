@@ -664,7 +664,8 @@ void Tfm_set::CreateFlacPage() {
   form->addRow(NewLabel("压缩级别: ", general), LeftAligned(ud_flac_level));
   page->addWidget(general);
   page->addWidget(NotesFrame(gb_flac, {"无损: 解码后与源文件完全相同.", "压缩级别: 0 - 最快, 8 - 文件最小.",
-                                       "24 位保留高解析度源文件的精度."}));
+                                       "24 位保留高解析度源文件的精度.",
+                                       "与源文件相同: 按源文件选 16 或 24 位."}));
   page->addStretch();
 }
 
@@ -680,7 +681,7 @@ void Tfm_set::CreateOpusPage() {
   form->addRow(NewLabel("码率模式: ", general), cb_opus_mode);
   form->addRow(NewLabel("用途: ", general), cb_opus_application);
   page->addWidget(general);
-  page->addWidget(NotesFrame(gb_opus, {"总以 48000 Hz 编码.", "单声道或立体声.", "音乐: 96 - 160 kbit/s.",
+  page->addWidget(NotesFrame(gb_opus, {"总以 48000 Hz 编码.", "单声道, 立体声, 5.1 / 7.1 环绕声.", "音乐: 96 - 160 kbit/s.",
                                        "语音: 16 - 32 kbit/s."}));
   page->addStretch();
 }
@@ -694,7 +695,7 @@ void Tfm_set::CreateAacPage() {
   form->addRow(NewLabel("比特率: ", general), LeftAligned(ud_aac_bitrate));
   page->addWidget(general);
   page->addWidget(NotesFrame(gb_aac, {"写入 .m4a 文件.", "频率与源文件相同, 最高 48000 Hz.",
-                                      "单声道或立体声.", "128 kbit/s - 文件小.", "256 kbit/s - 质量好."}));
+                                      "单声道, 立体声, 5.1 / 7.1 环绕声.", "128 kbit/s - 文件小.", "256 kbit/s - 质量好."}));
   page->addStretch();
 }
 

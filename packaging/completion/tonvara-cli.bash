@@ -27,7 +27,7 @@ _tonvara_cli() {
       COMPREPLY=($(compgen -W "$(seq 0 8)" -- "$cur"))
       return ;;
     --flac-bits)
-      COMPREPLY=($(compgen -W "16 24" -- "$cur"))
+      COMPREPLY=($(compgen -W "16 24 source" -- "$cur"))
       return ;;
     --flac-rate)
       COMPREPLY=($(compgen -W "source 8000 11025 12000 16000 22050 24000 32000 44100 48000" -- "$cur"))

@@ -23,6 +23,7 @@
 #include <memory>
 #include <utility>
 
+#include "tags/taglib_formats/mp4_gapless.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/file_extension.h"
 #include "tags/toolkit/file_io.h"
@@ -337,9 +338,17 @@ TagLib::MP4::CoverArt::Format Mp4Format(const TagPicture& p) {
   return TagLib::MP4::CoverArt::JPEG;
 }
 
-void WriteMp4(Opened& o, const FileTags& t, const TagFields& extra) {
+// `gapless` is the iTunSMPB note the file's edit list gives. A note the
+// file has already is its encoder's and is kept; one restated from the edit
+// list is written where there is none, for players that read only the note.
+void WriteMp4(Opened& o, const FileTags& t, const TagFields& extra, const std::string& gapless) {
   const TagLib::MP4::ItemMap items = o.mp4->itemMap();
+  const auto kept = items.find(kGaplessItem);
+  const TagLib::MP4::Item note = kept != items.end() ? kept->second
+                                 : gapless.empty()   ? TagLib::MP4::Item()
+                                                     : TagLib::MP4::Item(TagLib::StringList(Text(gapless)));
   for (const auto& item : items) o.mp4->removeItem(item.first);
+  if (note.isValid()) o.mp4->setItem(kGaplessItem, note);
   o.mp4->setProperties(RecordProperties(t, false));
   for (const auto& [name, value] : extra) {
     // Freeform atoms, named in lower case as other taggers write them.
@@ -393,14 +402,18 @@ void Write(const std::string& path, const FileTags& tags, const TagFields& extra
   // Refused before anything is copied: a file that is not what its
   // extension says stays as it is.
   const std::string ext = LowerExtension(path);
-  Open(path, ext, false);
+  std::string gapless;
+  {
+    Opened original = Open(path, ext, false);
+    if (original.mp4) gapless = Mp4GaplessText(*original.stream);
+  }
   ReplacementFile out(path);
   CopyInto(path, out);
   const std::string& copy = out.TemporaryPath();
   {
     Opened o = Open(copy, ext, true);
     if (o.xiph) WriteXiph(o, tags, extra);
-    else if (o.mp4) WriteMp4(o, tags, extra);
+    else if (o.mp4) WriteMp4(o, tags, extra, gapless);
     else if (o.ape) WriteApe(o, tags, extra);
     if (!o.file->save()) throw TagError(messages::Message(messages::Id::TagSaveFailed, {path}));
   }

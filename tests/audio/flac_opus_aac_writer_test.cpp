@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"FlacResampled", ".flac", 44100, 1, Flac22050, "flac", "flac", 22050, 1, 0, Length::Exact},
         OutputCase{"OpusVbr", ".opus", 44100, 2, OpusVbr, "ogg", "opus", 48000, 2, 0, Length::Exact},
         OutputCase{"OpusCbrVoiceMono", ".opus", 16000, 1, OpusCbrVoice, "ogg", "opus", 48000, 1, 24, Length::Exact},
-        OutputCase{"OpusConstrainedFromSurround", ".opus", 48000, 6, OpusConstrained, "ogg", "opus", 48000, 2, 96,
+        OutputCase{"OpusConstrainedSurround", ".opus", 48000, 6, OpusConstrained, "ogg", "opus", 48000, 6, 96,
                    Length::Exact},
         OutputCase{"Aac192", ".m4a", 44100, 2, Aac192, "mp4", "aac", 44100, 2, 192, Length::WholeAacFrames},
         OutputCase{"AacHiResDownTo48k", ".m4a", 96000, 2, Aac192, "mp4", "aac", 48000, 2, 192,
@@ -178,6 +178,141 @@ TEST(FlacLossless, WavToFlacToWavIsBitIdenticalAtTheSameDepth) {
       wavWriter.SetWavFormat(44100, 2, 16);
       WriteWithOurWriter(wavWriter, back, flacReader.ReadSamples(flacReader.SampleCount()), 44100);
       EXPECT_TRUE(FfmpegDecodedSamples(back) == original);
+    }
+  }
+}
+
+// A source converted as a run converts a row: the reader's format, depth
+// included, handed to the writer before it opens.
+void ConvertAsARow(const std::string& source, TAudioFile2& writer, const std::string& output) {
+  TAudioFile2 reader;
+  reader.SetEnabled(true);
+  reader.OpenRead(source, 0, 1);
+  writer.SetEnabled(true);
+  writer.SetInputFormat(reader.StreamSampleRate(), reader.StreamChannels());
+  writer.SetInputSampleBits(reader.StreamSampleBits());
+  writer.OpenWrite(output, 0);
+  for (TSampleBlock block = reader.ReadSamples(4099); !block.Empty(); block = reader.ReadSamples(4099))
+    writer.WriteSamples(block);
+  writer.Close();
+}
+
+// FLAC's "as the source" depth, per source: up to 16 bits gives 16, 24 and
+// 32-bit integers and float give 24, a lossy source 16. Lossless sources of
+// 16 and 24 bits come back sample for sample (WAV -> FLAC -> WAV at the
+// same depth, FLAC -> FLAC keeping its depth), as FFmpeg decodes them.
+TEST(FlacLossless, AsTheSourceKeepsEachSourcesDepth) {
+  struct SourceCase {
+    const char* name;
+    const char* encoding;  // ffmpeg's output options for the source
+    int bits;              // the FLAC's depth
+    bool identical;        // the FLAC decodes to the source's samples
+  };
+  const SourceCase cases[] = {
+      {"u8.wav", "-c:a pcm_u8", 16, true},
+      {"s16.wav", "-c:a pcm_s16le", 16, true},
+      {"s24.wav", "-c:a pcm_s24le", 24, true},
+      {"s32.wav", "-c:a pcm_s32le", 24, false},
+      {"f32.wav", "-c:a pcm_f32le", 24, false},
+      {"s16.flac", "-c:a flac -sample_fmt s16", 16, true},
+      {"s24.flac", "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", 24, true},
+      {"lossy.mp3", "-c:a libmp3lame -b:a 128k", 16, false},
+  };
+  TempDir dir;
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = (dir / c.name).string();
+    const std::string flac = (dir / (std::string(c.name) + ".flac")).string();
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i anoisesrc=d=0.5:a=0.7:r=44100:c=white -ac 2 " + std::string(c.encoding) + " " +
+                          ShellQuote(source)));
+    TAudioFile2 writer;
+    writer.SetFlacFormat(0, 0, 5);
+    ConvertAsARow(source, writer, flac);
+    EXPECT_EQ(ProbeAudio(flac).bits_per_raw_sample, c.bits);
+    EXPECT_EQ(writer.ClippedSamples(), 0);
+    if (c.identical) {
+      EXPECT_TRUE(FfmpegDecodedSamples(source) == FfmpegDecodedSamples(flac));
+    }
+  }
+
+  // The 16-bit FLAC of the 16-bit WAV back to a 16-bit WAV: the same bytes
+  // of audio as the first WAV.
+  TAudioFile2 wavWriter;
+  wavWriter.SetWavFormat(44100, 2, 16);
+  const std::string back = (dir / "back.wav").string();
+  ConvertAsARow((dir / "s16.wav.flac").string(), wavWriter, back);
+  EXPECT_TRUE(FfmpegDecodedSamples(back) == FfmpegDecodedSamples((dir / "s16.wav").string()));
+  EXPECT_EQ(ProbeAudio(back).codec_name, "pcm_s16le");
+}
+
+// Surround sources in Opus and AAC: 5.1 and 7.1 keep their channels, each in
+// its place as FFmpeg decodes it (every channel of the source has its own
+// level), and the decode is as long as the source; layouts the codec has no
+// place for are mixed down. The source is a WAV written first, as a user's
+// would be.
+TEST(SurroundOutput, KeepsEachChannelInItsPlaceAndTheLength) {
+  struct SurroundCase {
+    const char* extension;
+    int source_channels, channels;
+    void (*configure)(TAudioFile2&);
+  };
+  const SurroundCase cases[] = {
+      {".opus", 6, 6, [](TAudioFile2& w) { w.SetOpusFormat(256, 0, false); }},
+      {".opus", 8, 8, [](TAudioFile2& w) { w.SetOpusFormat(320, 0, false); }},
+      {".opus", 5, 5, [](TAudioFile2& w) { w.SetOpusFormat(256, 0, false); }},
+      {".opus", 4, 2, [](TAudioFile2& w) { w.SetOpusFormat(128, 0, false); }},
+      {".m4a", 6, 6, [](TAudioFile2& w) { w.SetAacFormat(320); }},
+      {".m4a", 8, 8, [](TAudioFile2& w) { w.SetAacFormat(320); }},
+      {".m4a", 7, 6, [](TAudioFile2& w) { w.SetAacFormat(320); }},
+  };
+  TempDir dir;
+  constexpr int kRate = 48000;
+  const int64_t frames = kRate + 555;
+  for (const SurroundCase& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " from " + std::to_string(c.source_channels));
+    // Channel k at 0.06 x (k + 1) of full scale, low enough in pitch for
+    // the LFE channel to keep it.
+    TSampleBlock block(c.source_channels, frames);
+    for (int64_t f = 0; f < frames; ++f)
+      for (int k = 0; k < c.source_channels; ++k)
+        block.Data()[f * c.source_channels + k] =
+            static_cast<float>(0.06 * (k + 1) * std::sin(2 * M_PI * 80.0 * static_cast<double>(f) / kRate));
+    const std::string wav = (dir / ("source" + std::to_string(c.source_channels) + ".wav")).string();
+    if (!fs::exists(wav)) {
+      TAudioFile2 wavWriter;
+      wavWriter.SetWavFormat(0, 0, 16);
+      WriteWithOurWriter(wavWriter, wav, block, kRate);
+    }
+    const std::string output = (dir / ("out" + std::to_string(c.source_channels) + c.extension)).string();
+    TAudioFile2 writer;
+    c.configure(writer);
+    ConvertAsARow(wav, writer, output);
+
+    const ProbedAudio probed = ProbeAudio(output);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.channels, c.channels);
+    if (std::string(c.extension) == ".opus") {
+      EXPECT_EQ(FfmpegDecodedFrames(output), frames);
+    } else {
+      EXPECT_EQ(probed.duration_ts, frames);
+      const int64_t decoded = FfmpegDecodedFrames(output);
+      EXPECT_GE(decoded, frames);
+      EXPECT_LT(decoded, frames + 1024);
+    }
+    if (c.channels != c.source_channels) continue;
+    // Levels per channel of FFmpeg's decode, in FFmpeg's order, which is
+    // the source's: each channel's level is the source's for it.
+    const std::vector<float> decoded = FfmpegDecodedSamples(output);
+    ASSERT_EQ(decoded.size() % static_cast<std::size_t>(c.channels), 0u);
+    const std::size_t decodedFrames = decoded.size() / static_cast<std::size_t>(c.channels);
+    for (int k = 0; k < c.channels; ++k) {
+      double sum = 0;
+      for (std::size_t f = 2048; f + 2048 < decodedFrames; ++f) {
+        const double v = decoded[f * static_cast<std::size_t>(c.channels) + static_cast<std::size_t>(k)];
+        sum += v * v;
+      }
+      const double rms = std::sqrt(sum / static_cast<double>(decodedFrames - 4096));
+      EXPECT_NEAR(rms, 0.06 * (k + 1) / std::sqrt(2.0), 0.015) << "channel " << k;
     }
   }
 }

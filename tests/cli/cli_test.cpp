@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "core/audio/audio_file.h"
 #include "core/audio/lame_encoder.h"
 #include "tags/id3v2/id3_tag.h"
+#include "tags/tag_file.h"
 #include "tags/vorbis/ogg_comments.h"
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
@@ -295,6 +297,27 @@ TEST_F(CliTest, FadesAndNormalizationAreThoseOfTheRuns) {
   EXPECT_NEAR(Peak(s, 0, s.size()), 0.98f, 0.001f);
 }
 
+// "As the source" keeps a 24-bit FLAC's depth through a run, sample for
+// sample, where the default writes 16 bits.
+TEST_F(CliTest, FlacAsTheSourceKeepsA24BitSourceWhole) {
+  fs::create_directories(dir / "src");
+  const std::string src = (dir / "src" / "deep.flac").string();
+  ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=frequency=997:duration=1.5 -ac 2 -c:a flac -sample_fmt s32 "
+                        "-bits_per_raw_sample 24 " + ShellQuote(src)));
+  ASSERT_EQ(ProbeAudio(src).bits_per_raw_sample, 24);
+  for (const auto& [bits, expected] : {std::pair{"source", 24}, std::pair{"16", 16}}) {
+    SCOPED_TRACE(bits);
+    const std::string out = Out(std::string("out-") + bits);
+    const CliResult r = Cli({"convert", "-f", "flac", "--flac-bits", bits, "-o", out, src});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string output = out + "/deep.flac";
+    EXPECT_EQ(ProbeAudio(output).bits_per_raw_sample, expected);
+    if (expected == 24) {
+      EXPECT_EQ(FfmpegDecodedSamples(output), FfmpegDecodedSamples(src));
+    }
+  }
+}
+
 // FLAC, Opus and M4A from -f, their settings from the options (for this run
 // only: the settings file is never written) or the settings file; fades,
 // "Nor_" copies and numbered names as for the other formats.
@@ -315,6 +338,7 @@ TEST_F(CliTest, FlacOpusAndM4aTakeTheirSettingsFromTheOptions) {
   const FormatCase cases[] = {
       {"flac", {"--flac-bits", "24", "--flac-rate", "22050", "--flac-level", "8"}, "flac", 22050, 24, 0},
       {"flac", {}, "flac", 44100, 16, 0},
+      {"flac", {"--flac-bits", "source"}, "flac", 44100, 16, 0},  // a 16-bit source
       {"opus", {"--opus-bitrate", "64", "--opus-mode", "cbr", "--opus-application", "music"}, "opus", 48000, 0, 64},
       {"m4a", {"--aac-bitrate", "96"}, "aac", 44100, 0, 96},
   };
@@ -395,6 +419,101 @@ TEST_F(CliTest, LoudnessIsMeasuredAndLevelledFromTheCommandLine) {
   const double softer = FfmpegLoudness(Out("album") + "/Nor_b.wav").integrated;
   EXPECT_NEAR(louder - softer, 6.0, 0.2) << "one gain keeps the files apart";
   EXPECT_GT(louder, -18.0) << "the album as a whole is at the target";
+}
+
+// ReplayGain in the TagLib formats, read back by mutagen: FLAC comments and
+// M4A freeform atoms carry the four REPLAYGAIN values; Opus carries the
+// track and album gains alone as R128 gains (Q7.8 dB towards -23 LUFS).
+// Each track gain agrees with FFmpeg's loudness of the output, and both
+// files have one album gain.
+TEST_F(CliTest, ReplayGainReachesFlacOpusAndM4aOutputsAsTheirPlayersReadIt) {
+  const std::string loud = Source("src/loud.wav", Sine(48000, 2, 48000 * 3, 1000, 0.5), 48000);
+  const std::string soft = Source("src/soft.wav", Sine(48000, 2, 48000 * 3, 1000, 0.1), 48000);
+  // Every gain or peak field as "KEY=value" lines, keys in upper case.
+  const auto gainFields = [](const std::string& path) {
+    const std::string text = CommandOutput(
+        "/usr/bin/python3 -c 'import sys, mutagen\n"
+        "for k, v in mutagen.File(sys.argv[1]).tags.items():\n"
+        "  k = k.split(\":\")[-1].upper()\n"
+        "  v = v[0]\n"
+        "  v = bytes(v).decode() if not isinstance(v, str) else v\n"
+        "  if \"GAIN\" in k or \"PEAK\" in k: print(k + \"=\" + v)' " +
+        ShellQuote(path));
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = text.substr(start, end - start);
+      fields[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    return fields;
+  };
+  for (const char* format : {"flac", "opus", "m4a"}) {
+    SCOPED_TRACE(format);
+    const std::string out = Out(format);
+    const CliResult r = Cli({"convert", "-f", format, "--replaygain", "-o", out, loud, soft});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string album;
+    for (const char* name : {"loud", "soft"}) {
+      SCOPED_TRACE(name);
+      const std::string path = out + "/" + name + "." + format;
+      const auto fields = gainFields(path);
+      const FfmpegLoudnessFigures measured = FfmpegLoudness(path);
+      ASSERT_TRUE(measured.ok);
+      if (std::string(format) == "opus") {
+        EXPECT_EQ(fields.size(), 2u) << "R128 gains alone, no REPLAYGAIN_* and no peaks";
+        ASSERT_TRUE(fields.count("R128_TRACK_GAIN") && fields.count("R128_ALBUM_GAIN"));
+        const std::string& track = fields.at("R128_TRACK_GAIN");
+        EXPECT_EQ(track.find_first_not_of("-0123456789"), std::string::npos) << track;
+        EXPECT_NEAR(std::stoi(track) / 256.0, -23.0 - measured.integrated, 0.3);
+        if (album.empty()) album = fields.at("R128_ALBUM_GAIN");
+        EXPECT_EQ(fields.at("R128_ALBUM_GAIN"), album);
+      } else {
+        EXPECT_EQ(fields.size(), 4u);
+        ASSERT_TRUE(fields.count("REPLAYGAIN_TRACK_GAIN") && fields.count("REPLAYGAIN_ALBUM_GAIN"));
+        EXPECT_NEAR(std::strtod(fields.at("REPLAYGAIN_TRACK_GAIN").c_str(), nullptr), -18.0 - measured.integrated, 0.3);
+        EXPECT_NE(fields.at("REPLAYGAIN_TRACK_GAIN").find(" dB"), std::string::npos);
+        EXPECT_TRUE(fields.count("REPLAYGAIN_TRACK_PEAK") && fields.count("REPLAYGAIN_ALBUM_PEAK"));
+        if (album.empty()) album = fields.at("REPLAYGAIN_ALBUM_GAIN");
+        EXPECT_EQ(fields.at("REPLAYGAIN_ALBUM_GAIN"), album);
+      }
+    }
+  }
+}
+
+// M4A outputs are gapless for every kind of player: the edit list states the
+// source's length (ffprobe), FFmpeg skips the priming, and the iTunSMPB
+// note, read by mutagen, gives priming, padding and length that agree with
+// both; a later tag edit keeps the note.
+TEST_F(CliTest, M4aOutputsStateTheirGaplessLengthInTheEditListAndTheITunesNote) {
+  const int64_t frames = 44100 + 12345;  // not a whole number of AAC frames
+  const std::string src = Source("src/odd.wav", Sine(44100, 2, frames));
+  CliResult r = Cli({"convert", "-f", "m4a", "-o", Out(), src});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string output = Out() + "/odd.m4a";
+  EXPECT_EQ(ProbeAudio(output).duration_ts, frames);
+
+  const auto note = [&output] {
+    return CommandOutput("/usr/bin/python3 -c 'import sys, mutagen.mp4; "
+                         "print(bytes(mutagen.mp4.MP4(sys.argv[1])[\"----:com.apple.iTunes:iTunSMPB\"][0]).decode())' " +
+                         ShellQuote(output));
+  };
+  const std::string text = note();
+  unsigned long long zero = 1, priming = 0, padding = 0, length = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), " %llx %llx %llx %llx", &zero, &priming, &padding, &length), 4) << text;
+  EXPECT_EQ(zero, 0u);
+  EXPECT_EQ(priming, 1024u) << "the edit list's start: FFmpeg's AAC encoder delay";
+  EXPECT_EQ(length, static_cast<unsigned long long>(frames));
+  EXPECT_LT(padding, 1024u + 1024u);
+  // FFmpeg drops the priming and keeps the last frame whole: what it
+  // decodes is the length and the padding.
+  EXPECT_EQ(FfmpegDecodedFrames(output), frames + static_cast<int64_t>(padding));
+  EXPECT_EQ(std::count(text.begin(), text.end(), ' '), 12) << "twelve fields, each after a space";
+
+  tags::FileTags edited;
+  edited.Record.Title = "新标题";
+  tags::WriteTagFile(output, edited);
+  EXPECT_EQ(note(), text);
+  EXPECT_EQ(FfprobeTags(output)["TITLE"], "新标题");
 }
 
 // One file the property step refuses, one whose every output name is

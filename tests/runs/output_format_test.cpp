@@ -152,7 +152,8 @@ TEST_F(OutputFormatTest, EachFormatsSettingsGiveItsFormatCall) {
       {4, "[VOX]\nVOX=0\n", {"VoxFormat 8000"}},
       {5, "", {"FlacFormat 0 16 5"}},
       {5, "[flac]\nlevel=8\nbits=1\nfrequency=1\n", {"FlacFormat 8000 24 8"}},
-      {5, "[flac]\nfrequency=9\nlevel=9\nbits=2\n", {"FlacFormat 48000 16 5"}},
+      {5, "[flac]\nfrequency=9\nlevel=9\nbits=3\n", {"FlacFormat 48000 16 5"}},
+      {5, "[flac]\nbits=2\n", {"FlacFormat 0 0 5"}},  // the source's depth
       {6, "", {"OpusFormat 128 0 0"}},
       {6, "[opus]\nbitrate=6\nmode=2\napplication=1\n", {"OpusFormat 6 2 1"}},
       {6, "[opus]\nbitrate=511\nmode=3\n", {"OpusFormat 128 0 0"}},

@@ -4,10 +4,13 @@
 // as the independent reader; bad files refused and left as they were.
 #include <gtest/gtest.h>
 
+#include <taglib/tbytevectorstream.h>
+
 #include <filesystem>
 
 #include "tags/tag_error.h"
 #include "tags/tag_file.h"
+#include "tags/taglib_formats/mp4_gapless.h"
 #include "tags/taglib_formats/taglib_tags.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/temp_dir.h"
@@ -156,6 +159,23 @@ TEST(TagLibFormats, AFileThatIsNotItsFormatIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(entries, 6);
 }
 
+// An Ogg FLAC file tagged by another program (FFmpeg) lists with its tags:
+// the Vorbis comments in its FLAC stream are read, several values joined.
+TEST(TagLibFormats, AnOgaHoldingFlacTaggedElsewhereIsRead) {
+  TempDir dir;
+  const std::string path = dir / "elsewhere.oga";
+  tagtest::MakeSine(path, {"-c:a", "flac", "-f", "ogg", "-metadata", "title=夜曲", "-metadata", "artist=周杰伦",
+                           "-metadata", "album=十一月的萧邦", "-metadata", "date=2005", "-metadata",
+                           "tracknumber=1", "-metadata", "tracktotal=12"});
+  const auto read = tags::ReadTagFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Record.Title, "夜曲");
+  EXPECT_EQ(read->Record.Artist, "周杰伦");
+  EXPECT_EQ(read->Record.Album, "十一月的萧邦");
+  EXPECT_EQ(read->Record.Year, "2005");
+  EXPECT_EQ(read->Record.Track, "1/12");
+}
+
 TEST(TagLibFormats, AnOgaHoldingVorbisKeepsOurVorbisComments) {
   TempDir dir;
   const std::string path = dir / "a.oga";
@@ -167,6 +187,83 @@ TEST(TagLibFormats, AnOgaHoldingVorbisKeepsOurVorbisComments) {
   auto probed = tagtest::ProbeTags(path);
   EXPECT_EQ(probed["title"], "标题");
   EXPECT_EQ(tags::ReadTagFile(path)->Record.Track, "3/10");
+}
+
+// The iTunSMPB note as mutagen reads it; empty when the file has none.
+std::string GaplessNote(const std::string& path) {
+  std::string out;
+  tagtest::Run("/usr/bin/python3",
+               {"-c",
+                "import sys, mutagen.mp4\n"
+                "v = mutagen.mp4.MP4(sys.argv[1]).get('----:com.apple.iTunes:iTunSMPB')\n"
+                "print(bytes(v[0]).decode() if v else '', end='')",
+                path},
+               &out);
+  return out;
+}
+
+// An M4A's gapless note: one its encoder wrote stays as it was through a
+// tag write; an AAC file without one gets it from its edit list, an ALAC
+// file (no priming) none.
+TEST(TagLibFormats, AnM4aKeepsItsGaplessNoteOrGetsOneFromItsEditList) {
+  TempDir dir;
+  const std::string aac = dir / "aac.m4a";
+  const std::string alac = dir / "alac.m4a";
+  tagtest::MakeSine(aac, {"-c:a", "aac"});
+  tagtest::MakeSine(alac, {"-c:a", "alac"});
+  tags::FileTags t;
+  t.Record.Title = "标题";
+
+  tags::WriteTagFile(aac, t);
+  const std::string restated = GaplessNote(aac);
+  EXPECT_EQ(restated.substr(0, 19), " 00000000 00000400 ") << restated;
+  const std::string encoders = " 00000000 00000840 000001C0 0000000000010000 00000000 00000000 00000000 00000000 "
+                               "00000000 00000000 00000000 00000000";
+  ASSERT_EQ(tagtest::Run("/usr/bin/python3",
+                         {"-c",
+                          "import sys, mutagen.mp4\n"
+                          "f = mutagen.mp4.MP4(sys.argv[1])\n"
+                          "f['----:com.apple.iTunes:iTunSMPB'] = [sys.argv[2].encode()]\n"
+                          "f.save()",
+                          aac, encoders}),
+            0);
+  tags::WriteTagFile(aac, t);
+  EXPECT_EQ(GaplessNote(aac), encoders);
+  EXPECT_EQ(tags::ReadTagFile(aac)->Record.Title, "标题");
+
+  tags::WriteTagFile(alac, t);
+  EXPECT_EQ(GaplessNote(alac), "");
+}
+
+// A damaged movie header (every byte of it changed in turn, or the file cut
+// anywhere) gives a whole note or none, never a read beyond the data.
+TEST(TagLibFormats, TheGaplessNoteOfADamagedM4aIsWholeOrNone) {
+  TempDir dir;
+  const std::string path = dir / "a.m4a";
+  tagtest::MakeSine(path, {"-c:a", "aac", "-movflags", "+faststart"});
+  const std::string bytes = ReadFileBytes(path);
+  const auto noteOf = [](const std::string& data) {
+    TagLib::ByteVector vector(data.data(), static_cast<unsigned>(data.size()));
+    TagLib::ByteVectorStream stream(vector);
+    return tags::taglib_formats::Mp4GaplessText(stream);
+  };
+  const std::string whole = noteOf(bytes);
+  ASSERT_EQ(whole.size(), 116u) << whole;
+  const std::size_t moov = bytes.find("moov");
+  ASSERT_NE(moov, std::string::npos);
+  const std::size_t moovEnd = std::min(bytes.size(), moov + 4000);
+  for (std::size_t at = moov - 4; at < moovEnd; ++at) {
+    for (const char value : {'\0', '\x01', '\xFF'}) {
+      std::string damaged = bytes;
+      damaged[at] = value;
+      const std::string note = noteOf(damaged);
+      EXPECT_TRUE(note.empty() || note.size() == whole.size()) << at;
+    }
+  }
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 37) {
+    const std::string note = noteOf(bytes.substr(0, cut));
+    EXPECT_TRUE(note.empty() || note == whole) << cut;
+  }
 }
 
 TEST(TagLibFormats, R128GainIsTheReplayGainLessFiveDbInQ78) {
