@@ -31,21 +31,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "$build" ]; then
-  build="$root/build-bench-cli"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j2 --target tonvara-cli >/dev/null
-fi
-cli="$build/bin/tonvara-cli"
+source "$root/bench/sources.sh"
+cli=$(bench_cli "$root" "$build")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-seconds=$((minutes * 60))
-ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=$seconds:c=pink:a=0.2" -f lavfi -i "sine=f=440:d=$seconds" \
-  -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 -c:a pcm_s16le "$work/seed.wav"
-mkdir "$work/src"
-for ((i = 0; i < files; i++)); do cp "$work/seed.wav" "$(printf '%s/src/f%02d.wav' "$work" "$i")"; done
-cat "$work"/src/* >/dev/null  # the same page cache for every contender
+make_sources "$work" "$files" "$minutes"
 
 # Every encoder key at its default but OGG's quality mode (in the default
 # average-bit-rate mode libvorbis manages the rate, which ffmpeg switches off).

@@ -25,6 +25,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/sources.sh"
 build=$root/${BUILD_DIR:-build}
 cmake --build "$build" -j2 --target window_runs_bench tonvara-cli >/dev/null
 cli=$build/bin/tonvara-cli
@@ -33,12 +34,7 @@ bench=$build/bin/window_runs_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen TONVARA_AUDIO_OUTPUT=null
-seconds=$((minutes * 60))
-ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=$seconds:c=pink:a=0.2" -f lavfi -i "sine=f=440:d=$seconds" \
-  -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 -c:a pcm_s16le "$work/seed.wav"
-mkdir "$work/src"
-for ((i = 0; i < files; i++)); do cp "$work/seed.wav" "$(printf '%s/src/f%02d.wav' "$work" "$i")"; done
-cat "$work"/src/* >/dev/null  # the same page cache for every contender
+make_sources "$work" "$files" "$minutes"
 
 field() { local v=${1#*$2=}; echo "${v%% *}"; }
 now() { date +%s.%N; }
