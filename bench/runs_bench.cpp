@@ -1,8 +1,8 @@
 // Drives one conversion or normalization run over one file and prints the
 // run's wall time and the process's peak resident memory.
 //
-//   runs_bench convert|normalize|baseline mp3|wav|wma|ogg|vox INPUT OUTDIR [--window]
-//   runs_bench list convert|normalize mp3|wav|wma|ogg|vox OUTDIR ROWS INPUT...
+//   runs_bench convert|normalize|baseline mp3|wav|wma|ogg|vox|flac|opus|m4a INPUT OUTDIR [--window]
+//   runs_bench list convert|normalize mp3|wav|wma|ogg|vox|flac|opus|m4a OUTDIR ROWS INPUT...
 //
 // "baseline" is the bare block loop of the audio component's own converter
 // (bench/audio_convert.cpp), timed the same way in the same process. Without
@@ -94,8 +94,9 @@ class BenchHost : public IRunHost {
 };
 
 int32_t FormatIndex(const std::string& name) {
-  const char* names[] = {"mp3", "wav", "wma", "ogg", "vox"};
-  for (int32_t i = 0; i < 5; ++i)
+  // In the order of the format selector's stored index.
+  const char* names[] = {"mp3", "wav", "wma", "ogg", "vox", "flac", "opus", "m4a"};
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(names)); ++i)
     if (name == names[i]) return i;
   return -1;
 }
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "open") return TimeOpen(argv[2]);
   if (argc >= 7 && std::string(argv[1]) == "list") return RunList(argc, argv);
   if (argc < 5) {
-    std::fprintf(stderr, "usage: runs_bench convert|normalize mp3|wav|wma|ogg|vox INPUT OUTDIR [--window]\n"
+    std::fprintf(stderr, "usage: runs_bench convert|normalize mp3|wav|wma|ogg|vox|flac|opus|m4a INPUT OUTDIR [--window]\n"
                          "       runs_bench open INPUT\n"
                          "       runs_bench list convert|normalize FORMAT OUTDIR ROWS INPUT...\n");
     return 2;
