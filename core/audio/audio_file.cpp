@@ -244,8 +244,7 @@ void TAudioFile2::WriteConverted(const float* samples, int64_t frames) {
 }
 
 void TAudioFile2::WriteToSink() {
-  if (!tonvara::audio::WithinFullScale(converted_.data(), converted_.size()))
-    clipped_ += tonvara::audio::ClipToFullScale(converted_.data(), converted_.size());
+  clipped_ += tonvara::audio::ClipToFullScale(converted_.data(), converted_.size());
   sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / sink_->Channels());
 }
 

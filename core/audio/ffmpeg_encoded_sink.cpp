@@ -9,8 +9,9 @@ namespace tonvara::audio {
 
 namespace {
 
-// `sample` (-1.0 .. 1.0) as an integer of `bits` bits. Clamped and rounded
-// in float, then truncated: no call to lround for every sample.
+// `sample` (-1.0 .. 1.0) as an integer step of `scale` (2 to the bits less
+// one). Clamped and rounded in float, then truncated: no call to lround for
+// every sample.
 int32_t RoundToStep(float sample, float scale) {
   const float value = std::clamp(sample * scale, -scale, scale - 1.0f);
   return static_cast<int32_t>(value + (value >= 0.0f ? 0.5f : -0.5f));

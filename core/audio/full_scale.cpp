@@ -26,6 +26,7 @@ bool WithinFullScale(const float* samples, std::size_t count) {
 }
 
 int64_t ClipToFullScale(float* samples, std::size_t count) {
+  if (WithinFullScale(samples, count)) return 0;
   int64_t clipped = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const float v = samples[i];

@@ -14,6 +14,7 @@ bool WithinFullScale(const float* samples, std::size_t count);
 
 // Clips in place: beyond full scale (infinities included) to -1.0 or 1.0,
 // anything that is not a number to silence. Returns how many were changed.
+// Samples already within full scale, the usual case, cost one quick check.
 int64_t ClipToFullScale(float* samples, std::size_t count);
 
 }  // namespace tonvara::audio
