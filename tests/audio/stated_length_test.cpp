@@ -190,6 +190,29 @@ TEST(StatedLength, ImpossibleInfoFrameCountIsNotTrusted) {
   ExpectReaderAgrees(path, expected);
 }
 
+// An Ogg Opus file whose last granule position states far more frames than
+// its bytes can hold (a 3 kB file of 596 hours once made every read pad
+// that much silence): it is counted by a decode instead.
+TEST(StatedLength, ImpossibleOpusGranuleIsNotTrusted) {
+  TempDir dir;
+  const std::string path = (dir / "bad_granule.opus").string();
+  // Several pages, so the pages before the damaged last one still decode.
+  ASSERT_TRUE(RunFfmpeg(Sine(48000, 1, 3.0) + " -c:a libopus " + ShellQuote(path)));
+  const int64_t expected = FfmpegDecodedFrames(path);
+  std::string bytes = ReadFileBytes(path);
+  const std::size_t last = bytes.rfind("OggS");
+  ASSERT_NE(last, std::string::npos);
+  bytes.replace(last + 6, 8, std::string("\x00\x00\x00\x00\x18\x00\x00\x00", 8));  // 2^36 + 2^35 frames
+  WriteFileBytes(path, bytes);
+  EXPECT_FALSE(Stated(path).has_value());
+  TAudioFile2 reader;
+  reader.SetEnabled(true);
+  reader.OpenRead(path, 0, 1);
+  EXPECT_GT(reader.SampleCount(), 0);
+  EXPECT_LE(reader.SampleCount(), expected);
+  EXPECT_EQ(ReadAllFrames(reader, 3001), reader.SampleCount());
+}
+
 // A stream of 4 GiB or more: the Info frame leaves out the 32-bit byte
 // count instead of wrapping it, and its LAME tag (found by FFmpeg after
 // the shorter Xing part) still gives the exact gapless length.
