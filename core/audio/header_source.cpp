@@ -56,14 +56,29 @@ bool IsFlac(const MappedFile& file) {
   return file.Has(at, 4) && std::equal(d + at, d + at + 4, "fLaC");
 }
 
+// No codec whose length a header states packs more frames than this into
+// one byte of the file: Opus at most 5760 a packet of a byte or more, FLAC
+// 65535 a frame of a dozen bytes or more, ALAC 4096 and AAC 1024 a packet,
+// MP3 1152 a frame of 24 bytes or more, PCM one or less. A stated length
+// beyond it is damage: the file is counted by a decode rather than read out
+// to that length with silence (a 3 kB Opus file once stated 596 hours).
+constexpr uint64_t kMostFramesPerByte = 8192;
+
+bool Plausible(const StatedLength& length, std::size_t fileSize) {
+  return length.rate > 0 && length.channels > 0 && length.frames >= 0 &&
+         static_cast<uint64_t>(length.frames) <= uint64_t{fileSize} * kMostFramesPerByte;
+}
+
 }  // namespace
 
 std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path) {
   std::optional<StatedLength> length;
   std::string container;
+  std::size_t fileSize = 0;
   {
     const MappedFile file(path);
     if (!file.Valid()) return nullptr;
+    fileSize = file.Size();
     // Each file is tried only as what its first bytes say it is.
     const uint8_t* d = file.Data();
     const bool ogg = file.Has(0, 4) && std::equal(d, d + 4, "OggS");
@@ -81,7 +96,7 @@ std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path) {
       }
     }
   }
-  if (!length || length->rate <= 0 || length->channels <= 0) return nullptr;
+  if (!length || !Plausible(*length, fileSize)) return nullptr;
   // A tag FFmpeg is not given is not opened here either: the decoder's
   // opening refuses it with its own message.
   if (container == "mp3" && OversizedId3Tag(path)) return nullptr;

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::size_t kPageHeader = 27;
 constexpr uint8_t kEndOfStream = 0x04;
-// An Opus packet holds at most 120 ms (5760 frames at 48 kHz) and takes at
-// least one byte of the file, so no file holds more frames than that many
-// per byte: a granule position beyond it is damage, not length.
-constexpr uint64_t kMostFramesPerByte = 5760;
 
 inline uint64_t ReadLe64(const uint8_t* p) { return (uint64_t{ReadLe32(p + 4)} << 32) | ReadLe32(p); }
 
@@ -58,8 +54,7 @@ std::optional<StatedLength> OpusStatedLength(const MappedFile& f) {
     if (size == 0 || at + size != end) continue;
     if (ReadLe32(d + at + 14) != serial || !(d[at + 5] & kEndOfStream)) return std::nullopt;
     const uint64_t granule = ReadLe64(d + at + 6);
-    if (granule == ~uint64_t{0} || granule <= preSkip || granule - preSkip > end * kMostFramesPerByte)
-      return std::nullopt;
+    if (granule == ~uint64_t{0} || granule <= preSkip || granule > (uint64_t{1} << 40)) return std::nullopt;
     return StatedLength{48000, channels, static_cast<int64_t>(granule - preSkip)};
   }
   return std::nullopt;

@@ -190,26 +190,29 @@ TEST(StatedLength, ImpossibleInfoFrameCountIsNotTrusted) {
   ExpectReaderAgrees(path, expected);
 }
 
-// An Ogg Opus file whose last granule position states far more frames than
-// its bytes can hold (a 3 kB file of 596 hours once made every read pad
-// that much silence): it is counted by a decode instead.
-TEST(StatedLength, ImpossibleOpusGranuleIsNotTrusted) {
+// A header that states far more frames than the file's bytes can hold: an
+// Ogg Opus file whose last granule position is made huge (a 3 kB file once
+// stated 596 hours, and every read padded that much silence). The file is
+// counted by a decode instead.
+TEST(StatedLength, ImpossibleStatedLengthIsNotTrusted) {
   TempDir dir;
   const std::string path = (dir / "bad_granule.opus").string();
   // Several pages, so the pages before the damaged last one still decode.
   ASSERT_TRUE(RunFfmpeg(Sine(48000, 1, 3.0) + " -c:a libopus " + ShellQuote(path)));
-  const int64_t expected = FfmpegDecodedFrames(path);
+  const int64_t whole = FfmpegDecodedFrames(path);
   std::string bytes = ReadFileBytes(path);
   const std::size_t last = bytes.rfind("OggS");
   ASSERT_NE(last, std::string::npos);
-  bytes.replace(last + 6, 8, std::string("\x00\x00\x00\x00\x18\x00\x00\x00", 8));  // 2^36 + 2^35 frames
+  bytes.replace(last + 6, 8, std::string("\0\0\0\0\x18\0\0\0", 8));  // 2^36 + 2^35 frames
   WriteFileBytes(path, bytes);
-  EXPECT_FALSE(Stated(path).has_value());
+  const auto stated = Stated(path);
+  ASSERT_TRUE(stated.has_value());
+  EXPECT_GT(stated->frames, int64_t{1} << 30) << "the header states the huge length";
   TAudioFile2 reader;
   reader.SetEnabled(true);
   reader.OpenRead(path, 0, 1);
   EXPECT_GT(reader.SampleCount(), 0);
-  EXPECT_LE(reader.SampleCount(), expected);
+  EXPECT_LE(reader.SampleCount(), whole);
   EXPECT_EQ(ReadAllFrames(reader, 3001), reader.SampleCount());
 }
 
