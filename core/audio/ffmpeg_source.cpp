@@ -195,12 +195,14 @@ class FfmpegSource : public SampleSource {
     swr_.reset(raw);
     if (r >= 0) r = swr_init(swr_.get());
     av_channel_layout_uninit(&outLayout);
-    if (r < 0) {
-      av_channel_layout_uninit(&inLayout);
-      Fail(path_, messages::WithCause(messages::Id::SampleConversionFailed, AvErrorText(r)));
-    }
+    av_channel_layout_uninit(&inLayout);
+    if (r < 0) Fail(path_, messages::WithCause(messages::Id::SampleConversionFailed, AvErrorText(r)));
+    // The frame's layout as it came is kept for the comparison above: the
+    // one given to the converter may have been filled in (a WAV without a
+    // channel mask has none), and would never compare equal again, making
+    // a new converter for every frame.
     av_channel_layout_uninit(&swr_layout_);
-    swr_layout_ = inLayout;
+    av_channel_layout_copy(&swr_layout_, &in);
     swr_format_ = frame_->format;
   }
 
