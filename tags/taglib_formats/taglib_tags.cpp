@@ -24,9 +24,11 @@
 #include <utility>
 
 #include "tags/taglib_formats/mp4_gapless.h"
+#include "tags/taglib_formats/planning_stream.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/file_extension.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/file_patch.h"
 #include "tags/toolkit/multiple_values.h"
 #include "tags/toolkit/number_and_total.h"
 
@@ -37,7 +39,7 @@ namespace {
 // One opened file and the tag of it that is read and written: Vorbis
 // comments (FLAC, Ogg), iTunes atoms (MP4) or an APEv2 tag.
 struct Opened {
-  std::unique_ptr<TagLib::FileStream> stream;
+  std::unique_ptr<TagLib::IOStream> stream;
   std::unique_ptr<TagLib::File> file;
   TagLib::Ogg::XiphComment* xiph = nullptr;
   TagLib::FLAC::File* flac = nullptr;  // set beside xiph for native FLAC
@@ -99,37 +101,45 @@ bool StartsAsItsFormat(TagLib::IOStream& s, const std::string& ext) {
   return false;
 }
 
-// Opens the file as the extension says (".oga": Ogg FLAC or Ogg Opus); the
-// temporary copy being written has the original's extension passed. For
-// writing, the tag is created where the file has none.
-Opened Open(const std::string& path, const std::string& ext, bool forWriting) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw TagError(messages::Message(messages::Id::TagCannotOpen, {path, std::string(NotRegularFileText)}));
-  Opened o;
-  o.stream = std::make_unique<TagLib::FileStream>(path.c_str(), !forWriting);
-  if (!o.stream->isOpen())
+// Opens the file as the extension says (".oga": Ogg FLAC or Ogg Opus), on
+// the given stream over it; the temporary copy being written has the
+// original's extension passed. `create` makes the tag where the file has none.
+Opened OpenOn(std::unique_ptr<TagLib::IOStream> stream, const std::string& path, const std::string& ext, bool create) {
+  if (!stream->isOpen())
     throw TagError(messages::Message(messages::Id::TagCannotOpen, {path, std::string(std::strerror(errno ? errno : EIO))}));
+  Opened o;
+  o.stream = std::move(stream);
   TagLib::IOStream* s = o.stream.get();
   bool valid = false;
   if (!StartsAsItsFormat(*s, ext)) {
     valid = false;
   } else if (ext == ".flac") {
-    valid = TakeFile(o, std::make_unique<TagLib::FLAC::File>(s, TagLib::ID3v2::FrameFactory::instance(), false), forWriting);
+    valid = TakeFile(o, std::make_unique<TagLib::FLAC::File>(s, TagLib::ID3v2::FrameFactory::instance(), false), create);
   } else if (ext == ".opus") {
-    valid = TakeFile(o, std::make_unique<TagLib::Ogg::Opus::File>(s, false), forWriting);
+    valid = TakeFile(o, std::make_unique<TagLib::Ogg::Opus::File>(s, false), create);
   } else if (ext == ".oga") {
-    valid = TakeFile(o, std::make_unique<TagLib::Ogg::FLAC::File>(s, false), forWriting) ||
-            TakeFile(o, std::make_unique<TagLib::Ogg::Opus::File>(s, false), forWriting);
+    valid = TakeFile(o, std::make_unique<TagLib::Ogg::FLAC::File>(s, false), create) ||
+            TakeFile(o, std::make_unique<TagLib::Ogg::Opus::File>(s, false), create);
   } else if (ext == ".m4a") {
-    valid = TakeFile(o, std::make_unique<TagLib::MP4::File>(s, false), forWriting);
+    valid = TakeFile(o, std::make_unique<TagLib::MP4::File>(s, false), create);
   } else if (ext == ".ape") {
-    valid = TakeFile(o, std::make_unique<TagLib::APE::File>(s, false), forWriting);
+    valid = TakeFile(o, std::make_unique<TagLib::APE::File>(s, false), create);
   } else if (ext == ".wv") {
-    valid = TakeFile(o, std::make_unique<TagLib::WavPack::File>(s, false), forWriting);
+    valid = TakeFile(o, std::make_unique<TagLib::WavPack::File>(s, false), create);
   }
   if (!valid) throw TagError(messages::Message(messages::Id::TagNotValidFile, {path, std::string(FormatName(ext))}));
   return o;
+}
+
+void RequireRegularFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw TagError(messages::Message(messages::Id::TagCannotOpen, {path, std::string(NotRegularFileText)}));
+}
+
+Opened Open(const std::string& path, const std::string& ext, bool forWriting) {
+  RequireRegularFile(path);
+  return OpenOn(std::make_unique<TagLib::FileStream>(path.c_str(), !forWriting), path, ext, forWriting);
 }
 
 // ---- reading ----
@@ -390,6 +400,74 @@ void CopyInto(const std::string& path, ReplacementFile& out) {
   if (!CopyRest(in.get(), out.Stream()) || std::fflush(out.Stream()) != 0) Fail(path, std::strerror(errno ? errno : EIO));
 }
 
+void WriteInto(Opened& o, const FileTags& tags, const TagFields& extra, const std::string& gapless) {
+  if (o.xiph) WriteXiph(o, tags, extra);
+  else if (o.mp4) WriteMp4(o, tags, extra, gapless);
+  else if (o.ape) WriteApe(o, tags, extra);
+}
+
+// A file written with new tags must read back as a whole file of its
+// format with the new title and picture.
+bool ReadsBackWith(const std::string& path, const std::string& ext, const FileTags& tags) {
+  try {
+    const FileTags back = TagsOf(Open(path, ext, false));
+    return back.Record.Title == tags.Record.Title && back.Picture.Data.size() == tags.Picture.Data.size();
+  } catch (const TagError&) {
+    return false;
+  }
+}
+
+// When the new tags take the room the old ones had (their padding
+// included), TagLib's save, tried first on a stream that only keeps what it
+// would write, rewrites bytes of the file in their place and nothing else;
+// then only the bytes that change are written, where they are, instead of
+// copying the whole file, and put back if the file does not read back with
+// its new tags. False, with the file untouched, when the save would grow,
+// move or cut the file.
+bool WriteInPlace(const std::string& path, const std::string& ext, const FileTags& tags, const TagFields& extra,
+                  const std::string& gapless) {
+  // An Ogg stream's comment packet never keeps its length, and its save
+  // goes on to renumber the pages that follow: no use trying.
+  if (ext == ".opus" || ext == ".oga") return false;
+  std::vector<BytePatch> patches;
+  {
+    auto stream = std::make_unique<PlanningStream>(path.c_str());
+    const PlanningStream* plan = stream.get();
+    Opened o = OpenOn(std::move(stream), path, ext, true);
+    WriteInto(o, tags, extra, gapless);
+    if (!o.file->save() || !plan->InPlace()) return false;
+    patches = plan->Patches();
+  }
+  FilePatcher file(path);
+  std::string error;
+  if (!file.Apply(patches, &error)) {
+    file.Undo(nullptr);
+    Fail(path, error);
+  }
+  if (!ReadsBackWith(path, ext, tags)) {
+    file.Undo(nullptr);
+    throw TagError(messages::Message(messages::Id::TagSaveFailed, {path}));
+  }
+  return true;
+}
+
+// The whole file copied beside it, the copy's tags written and read back,
+// and the copy renamed over the file.
+void WriteByCopy(const std::string& path, const std::string& ext, const FileTags& tags, const TagFields& extra,
+                 const std::string& gapless) {
+  ReplacementFile out(path);
+  CopyInto(path, out);
+  const std::string& copy = out.TemporaryPath();
+  {
+    Opened o = Open(copy, ext, true);
+    WriteInto(o, tags, extra, gapless);
+    if (!o.file->save()) throw TagError(messages::Message(messages::Id::TagSaveFailed, {path}));
+  }
+  if (!ReadsBackWith(copy, ext, tags)) throw TagError(messages::Message(messages::Id::TagSaveFailed, {path}));
+  std::string error;
+  if (!out.Commit(&error)) Fail(path, error);
+}
+
 }  // namespace
 
 bool Handles(const std::string& ext) {
@@ -399,7 +477,7 @@ bool Handles(const std::string& ext) {
 FileTags Read(const std::string& path) { return TagsOf(Open(path, LowerExtension(path), false)); }
 
 void Write(const std::string& path, const FileTags& tags, const TagFields& extra) {
-  // Refused before anything is copied: a file that is not what its
+  // Refused before anything is written: a file that is not what its
   // extension says stays as it is.
   const std::string ext = LowerExtension(path);
   std::string gapless;
@@ -407,23 +485,7 @@ void Write(const std::string& path, const FileTags& tags, const TagFields& extra
     Opened original = Open(path, ext, false);
     if (original.mp4) gapless = Mp4GaplessText(*original.stream);
   }
-  ReplacementFile out(path);
-  CopyInto(path, out);
-  const std::string& copy = out.TemporaryPath();
-  {
-    Opened o = Open(copy, ext, true);
-    if (o.xiph) WriteXiph(o, tags, extra);
-    else if (o.mp4) WriteMp4(o, tags, extra, gapless);
-    else if (o.ape) WriteApe(o, tags, extra);
-    if (!o.file->save()) throw TagError(messages::Message(messages::Id::TagSaveFailed, {path}));
-  }
-  // The copy must read back as a whole file of its format with the new
-  // title before it takes the original's place.
-  const FileTags back = TagsOf(Open(copy, ext, false));
-  if (back.Record.Title != tags.Record.Title || back.Picture.Data.size() != tags.Picture.Data.size())
-    throw TagError(messages::Message(messages::Id::TagSaveFailed, {path}));
-  std::string error;
-  if (!out.Commit(&error)) Fail(path, error);
+  if (!WriteInPlace(path, ext, tags, extra, gapless)) WriteByCopy(path, ext, tags, extra, gapless);
 }
 
 std::string R128GainText(const std::string& replayGain) {

@@ -19,8 +19,11 @@ bool Handles(const std::string& extension);
 FileTags Read(const std::string& path);
 
 // Replaces the file's tags with these fields, the picture and the extra
-// fields. The tags are written into a copy beside the file, which is read
-// back and then renamed over it: a failure leaves the file as it was.
+// fields. When the new tags fit the room of the old ones (their padding),
+// only the bytes that change are rewritten in place, and put back if the
+// file does not read back with them; otherwise the tags are written into a
+// copy beside the file, which is read back and then renamed over it. A
+// failure leaves the file as it was.
 void Write(const std::string& path, const FileTags& tags, const TagFields& extra);
 
 // The R128 gain of an Opus comment (Q7.8 dB towards -23 LUFS) for a

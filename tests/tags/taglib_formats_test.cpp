@@ -4,6 +4,7 @@
 // as the independent reader; bad files refused and left as they were.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <taglib/tbytevectorstream.h>
 
 #include <filesystem>
@@ -136,6 +137,47 @@ TEST_P(TagLibFormat, ASecondWriteReplacesTheTagsAndLeavesNoTemporaryFile) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
   EXPECT_EQ(entries, 2) << "the file and the cover, no temporary copy";
+}
+
+// A new value of the same length fits the room the tags had: the file is
+// rewritten where it is (the same file, not a copy renamed over it), its
+// audio untouched. A cover larger than the tag's padding does not fit, and
+// the tags go through a copy. An Ogg comment packet is always copied.
+TEST_P(TagLibFormat, ATagThatFitsItsRoomIsRewrittenInPlaceAndOneThatDoesNotByACopy) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / (std::string("a") + c.extension);
+  tagtest::MakeSine(path, c.encode);
+  tags::FileTags t = FullTags(CoverPng(dir));
+  tags::WriteTagFile(path, t, kReplayGain);
+  const std::string audioBefore = tagtest::DecodeSamples(path);
+  const auto inode = [&] {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode();
+
+  TagFields gains = kReplayGain;
+  gains[2].second = "-8.00 dB";  // the album gain, as long as before
+  tags::WriteTagFile(path, t, gains);
+  const bool ogg = std::string(c.extension) == ".opus";
+  EXPECT_EQ(inode() == before, !ogg) << "rewritten in place";
+  const std::string albumKey = ogg ? "r128_album_gain" : "replaygain_album_gain";
+  EXPECT_EQ(tagtest::ProbeTags(path)[albumKey], ogg ? "-3328" : "-8.00 dB");
+  EXPECT_EQ(tagtest::DecodeSamples(path), audioBefore);
+
+  const std::string png = dir / "large.png";
+  ASSERT_EQ(tagtest::Run("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "nullsrc=s=160x160,geq=random(1)*255:random(2)*255:random(3)*255", "-frames:v",
+                                    "1", png}),
+            0);
+  t.Picture.Data = ReadFileBytes(png);
+  ASSERT_GT(t.Picture.Data.size(), 40000u);
+  const auto beforeCover = inode();
+  tags::WriteTagFile(path, t, gains);
+  EXPECT_NE(inode(), beforeCover) << "a copy renamed over the file";
+  EXPECT_EQ(FfmpegCover(path), t.Picture.Data);
+  EXPECT_EQ(tagtest::DecodeSamples(path), audioBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TagLibFormat, testing::ValuesIn(kCases),
