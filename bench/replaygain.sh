@@ -3,9 +3,12 @@
 # generated files (3-minute stereo 44.1 kHz WAV, pink noise and a tone)
 # converted by tonvara-cli with --no-replaygain and with --replaygain, in
 # turn, several rounds, at -j 1 and -j N. Prints the median wall and CPU
-# (user + system) seconds of each and the ratio with / without.
+# (user + system) seconds of each and the ratio with / without. --tagged
+# takes tagged FLAC sources with a cover instead (see bench/sources.sh), so
+# every output is tagged with or without ReplayGain, as in a music library.
 #
-#   bench/replaygain.sh [--files 6] [--minutes 3] [--rounds 3] [--jobs N] [--build DIR] [--formats "mp3 ogg flac"]
+#   bench/replaygain.sh [--files 6] [--minutes 3] [--rounds 3] [--jobs N] [--build DIR] [--tagged]
+#                       [--formats "flac opus wma m4a mp3 ogg"]
 #
 # It builds tonvara-cli in build-bench-cli/ (Release) unless --build names an
 # existing build folder.
@@ -15,7 +18,8 @@ minutes=3
 rounds=3
 jobs=$(nproc)
 build=""
-formats="mp3 ogg flac"
+formats="flac opus wma m4a mp3 ogg"
+sources=wav
 while [ $# -gt 0 ]; do
   case "$1" in
     --files) files=$2; shift 2 ;;
@@ -24,7 +28,8 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --formats) formats=$2; shift 2 ;;
-    *) echo "usage: $0 [--files N] [--minutes N] [--rounds N] [--jobs N] [--build DIR] [--formats LIST]" >&2; exit 2 ;;
+    --tagged) sources=tagged; shift ;;
+    *) echo "usage: $0 [--files N] [--minutes N] [--rounds N] [--jobs N] [--build DIR] [--tagged] [--formats LIST]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,7 +38,7 @@ cli=$(bench_cli "$root" "$build")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-make_sources "$work" "$files" "$minutes"
+make_sources "$work" "$files" "$minutes" "$sources"
 export XDG_CONFIG_HOME="$work/config"
 
 # One conversion; prints "wall cpu".
@@ -45,7 +50,7 @@ run() {  # format, jobs, --replaygain|--no-replaygain
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%d files of %d minutes, %d cores, %d rounds, medians\n' "$files" "$minutes" "$(nproc)" "$rounds"
+printf '%d %s files of %d minutes, %d cores, %d rounds, medians\n' "$files" "$sources" "$minutes" "$(nproc)" "$rounds"
 printf '%-5s %4s %9s %9s %9s %9s %9s %9s\n' format jobs "wall off" "wall on" "on/off" "cpu off" "cpu on" "on/off"
 for fmt in $formats; do
   for j in 1 "$jobs"; do

@@ -14,12 +14,25 @@ bench_cli() {
 
 # Fills $1/src with $2 copies of a $3-minute stereo 44.1 kHz 16-bit WAV
 # (pink noise and a 440 Hz tone), named f00.wav, f01.wav, ..., and reads
-# them once, so every contender finds them in the page cache.
+# them once, so every contender finds them in the page cache. With a fourth
+# argument "tagged" they are FLAC files instead, f00.flac, ..., each with a
+# title, artist, album and track number and a 300 kB front cover, as in a
+# music library.
 make_sources() {
-  local work=$1 files=$2 seconds=$(($3 * 60))
+  local work=$1 files=$2 seconds=$(($3 * 60)) kind=${4:-wav}
   ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=$seconds:c=pink:a=0.2" -f lavfi -i "sine=f=440:d=$seconds" \
     -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 -c:a pcm_s16le "$work/seed.wav"
   mkdir "$work/src"
-  for ((i = 0; i < files; i++)); do cp "$work/seed.wav" "$(printf '%s/src/f%02d.wav' "$work" "$i")"; done
+  for ((i = 0; i < files; i++)); do
+    if [ "$kind" = tagged ]; then
+      [ -f "$work/cover.png" ] || ffmpeg -v error -nostdin -f lavfi \
+        -i "nullsrc=s=320x320,geq=random(1)*255:random(2)*255:random(3)*255" -frames:v 1 "$work/cover.png"
+      ffmpeg -v error -nostdin -i "$work/seed.wav" -i "$work/cover.png" -map 0:a -map 1:v -c:a flac -c:v copy \
+        -disposition:v attached_pic -metadata title="Track $i" -metadata artist="Bench Artist" \
+        -metadata album="Bench Album" -metadata track="$((i + 1))" "$(printf '%s/src/f%02d.flac' "$work" "$i")"
+    else
+      cp "$work/seed.wav" "$(printf '%s/src/f%02d.wav' "$work" "$i")"
+    fi
+  done
   cat "$work"/src/* >/dev/null
 }
