@@ -15,8 +15,8 @@ using History = KWeightingFilter::History;
 // Four doubles handled as one: a block of four outputs of one channel.
 using Block = double __attribute__((vector_size(32)));
 
-// Frames filtered per pass: a pass's inputs and FIR outputs of two channels
-// (8 kB) stay in the first-level cache between the FIR and the recursion.
+// Frames taken per pass: the inputs of two channels as doubles (4 kB, on
+// the stack) stay in the first-level cache.
 constexpr int64_t ChunkFrames = 256;
 // History this small is set to 0 by FlushNegligible.
 constexpr double Negligible = 1e-30;
@@ -79,10 +79,17 @@ Coefficients Design(int32_t rate) {
   k.taps = Product({s.b0, s.b1, s.b2}, {h.b0, h.b1, h.b2});
   const std::array<double, 5> denominator = Product({1.0, s.a1, s.a2}, {1.0, h.a1, h.a2});
   std::copy(denominator.begin() + 1, denominator.end(), k.feedback.begin());
+  for (std::size_t m = 0; m < 8; ++m) {
+    // The FIR's outputs for the block when input m of the eight it takes
+    // (the four before the block and the block's own) is 1.
+    std::array<double, 4> fir{};
+    for (std::size_t j = 0; j < 4; ++j)
+      if (m <= j + 4 && j + 4 - m <= 4) fir[j] = k.taps[j + 4 - m];
+    k.fromInput[m] = BlockOf(k.feedback, fir, {});
+  }
   for (std::size_t i = 0; i < 4; ++i) {
     std::array<double, 4> unit{};
     unit[i] = 1.0;
-    k.fromInput[i] = BlockOf(k.feedback, unit, {});
     k.fromOutput[i] = BlockOf(k.feedback, {}, unit);
   }
   return k;
@@ -129,30 +136,26 @@ double Flushed(double v) { return std::fabs(v) < Negligible ? 0.0 : v; }
   }
 }
 
-// The FIR over `frames` inputs that follow the four of the history:
-// out[i] takes inputs[i + 4] .. inputs[i].
-[[gnu::always_inline]] inline void Fir(const std::array<double, 5>& taps, const double* __restrict inputs,
-                                       int64_t frames, double* __restrict out) {
-  const double t0 = taps[0], t1 = taps[1], t2 = taps[2], t3 = taps[3], t4 = taps[4];
-  const auto tap = [&](int64_t i) {
-    return t0 * inputs[i + 4] + t1 * inputs[i + 3] + t2 * inputs[i + 2] + t3 * inputs[i + 1] + t4 * inputs[i];
-  };
-  const int64_t whole = frames / 4 * 4;
-  for (int64_t n = 0; n < whole; n += 4)
-    for (int64_t i = n; i < n + 4; ++i) out[i] = tap(i);
-  for (int64_t i = whole; i < frames; ++i) out[i] = tap(i);
+// The FIR's output for input i + 4 of `inputs` (which begin with the four
+// of the history).
+[[gnu::always_inline]] inline double Fir(const std::array<double, 5>& taps, const double* inputs, int64_t i) {
+  return taps[0] * inputs[i + 4] + taps[1] * inputs[i + 3] + taps[2] * inputs[i + 2] + taps[3] * inputs[i + 1] +
+         taps[4] * inputs[i];
 }
 
 // The recursion's block form as vectors.
 struct BlockForm {
-  Block fromInput[4], fromOutput[4];
+  Block fromInput[8], fromOutput[4];
 };
 
-// The next block of one channel's outputs after `last`, from its four FIR
-// outputs `fir`; adds their squares to `squares`.
-[[gnu::always_inline]] inline void NextBlock(const BlockForm& f, const double* fir, Block& last, Block& squares) {
+// The next block of one channel's outputs after `last`, from the eight
+// inputs `x` (the four before the block and its own four); adds their
+// squares to `squares`.
+[[gnu::always_inline]] inline void NextBlock(const BlockForm& f, const double* x, Block& last, Block& squares) {
+  // Two sums of four, so each block's input terms are ready early.
   const Block fromInputs =
-      f.fromInput[0] * fir[0] + f.fromInput[1] * fir[1] + f.fromInput[2] * fir[2] + f.fromInput[3] * fir[3];
+      (f.fromInput[0] * x[0] + f.fromInput[1] * x[1] + f.fromInput[2] * x[2] + f.fromInput[3] * x[3]) +
+      (f.fromInput[4] * x[4] + f.fromInput[5] * x[5] + f.fromInput[6] * x[6] + f.fromInput[7] * x[7]);
   const Block z = last;
   // The next block waits for these four terms: two short sums of two
   // rather than one chain of four.
@@ -163,13 +166,13 @@ struct BlockForm {
 
 // The frames after the whole blocks, one at a time, from `from` on. Keeps
 // the last four outputs in the history and gives the sum of all squares.
-[[gnu::always_inline]] inline double Finish(const Coefficients& k, const double* fir, int64_t from, int64_t frames,
+[[gnu::always_inline]] inline double Finish(const Coefficients& k, const double* inputs, int64_t from, int64_t frames,
                                             const Block& last, const Block& squares, History& history) {
   std::array<double, 4> outputs;
   std::memcpy(outputs.data(), &last, sizeof outputs);
   double sum = squares[0] + squares[1] + squares[2] + squares[3];
   for (int64_t n = from; n < frames; ++n) {
-    const double z = Recursion(k.feedback, outputs, fir[n]);
+    const double z = Recursion(k.feedback, outputs, Fir(k.taps, inputs, n));
     outputs = {outputs[1], outputs[2], outputs[3], z};
     sum += z * z;
   }
@@ -177,22 +180,23 @@ struct BlockForm {
   return sum;
 }
 
-// The recursion over the FIR outputs of `Count` channels (1 or 2) side by
-// side, their chains overlapping. Adds the squares of the outputs to `sums`.
+// The filter over the inputs of `Count` channels (1 or 2) side by side,
+// their chains overlapping; `inputs` begin with the four of the history.
+// Adds the squares of the outputs to `sums`.
 template <int Count>
 [[gnu::always_inline]] inline void Recurse(const Coefficients& k, const BlockForm& f,
-                                           const double (&fir)[Count][ChunkFrames], int64_t frames, History* history,
-                                           double* sums) {
+                                           const double (&inputs)[Count][ChunkFrames + 4], int64_t frames,
+                                           History* history, double* sums) {
   Block lastA{}, lastB{}, squaresA{}, squaresB{};
   Load(lastA, history[0].outputs);
   if constexpr (Count == 2) Load(lastB, history[1].outputs);
   const int64_t whole = frames / 4 * 4;
   for (int64_t n = 0; n < whole; n += 4) {
-    NextBlock(f, fir[0] + n, lastA, squaresA);
-    if constexpr (Count == 2) NextBlock(f, fir[Count - 1] + n, lastB, squaresB);
+    NextBlock(f, inputs[0] + n, lastA, squaresA);
+    if constexpr (Count == 2) NextBlock(f, inputs[Count - 1] + n, lastB, squaresB);
   }
-  sums[0] += Finish(k, fir[0], whole, frames, lastA, squaresA, history[0]);
-  if constexpr (Count == 2) sums[1] += Finish(k, fir[Count - 1], whole, frames, lastB, squaresB, history[1]);
+  sums[0] += Finish(k, inputs[0], whole, frames, lastA, squaresA, history[0]);
+  if constexpr (Count == 2) sums[1] += Finish(k, inputs[Count - 1], whole, frames, lastB, squaresB, history[1]);
 }
 
 // `Count` measured channels (1 or 2) through the filter, a chunk at a time.
@@ -202,12 +206,9 @@ template <int Count, bool Stereo>
                                                   int32_t channels, const int32_t* measured, History* history,
                                                   double* sums) {
   BlockForm f;
-  for (std::size_t i = 0; i < 4; ++i) {
-    Load(f.fromInput[i], k.fromInput[i]);
-    Load(f.fromOutput[i], k.fromOutput[i]);
-  }
+  for (std::size_t i = 0; i < 8; ++i) Load(f.fromInput[i], k.fromInput[i]);
+  for (std::size_t i = 0; i < 4; ++i) Load(f.fromOutput[i], k.fromOutput[i]);
   alignas(32) double inputs[Count][ChunkFrames + 4];
-  alignas(32) double fir[Count][ChunkFrames];
   double sumOf[Count] = {};
   for (int64_t done = 0; done < frames; done += ChunkFrames) {
     const int64_t n = std::min(ChunkFrames, frames - done);
@@ -216,12 +217,9 @@ template <int Count, bool Stereo>
       TakeStereo(chunk, n, inputs[0] + 4, inputs[Count - 1] + 4);
     else
       for (int c = 0; c < Count; ++c) TakeChannel(chunk, channels, measured[c], n, inputs[c] + 4);
-    for (int c = 0; c < Count; ++c) {
-      std::copy(history[c].inputs.begin(), history[c].inputs.end(), inputs[c]);
-      Fir(k.taps, inputs[c], n, fir[c]);
-      std::copy(inputs[c] + n, inputs[c] + n + 4, history[c].inputs.begin());
-    }
-    Recurse<Count>(k, f, fir, n, history, sumOf);
+    for (int c = 0; c < Count; ++c) std::copy(history[c].inputs.begin(), history[c].inputs.end(), inputs[c]);
+    Recurse<Count>(k, f, inputs, n, history, sumOf);
+    for (int c = 0; c < Count; ++c) std::copy(inputs[c] + n, inputs[c] + n + 4, history[c].inputs.begin());
   }
   for (int c = 0; c < Count; ++c) sums[measured[c]] += sumOf[c];
 }

@@ -4,12 +4,13 @@
 // its output per channel.
 //
 // Both sections run as one: a 5-tap FIR over the input, then a 4th-order
-// all-pole recursion computed four samples at a time with 4-wide vectors
-// (each block's outputs are the response to its four inputs plus the
-// response to the previous block's four outputs). Two channels go through
-// the recursion together, so the processor overlaps their chains. The
-// kernel is built for AVX2 with FMA and for the baseline x86-64, and picked
-// by what the processor has.
+// all-pole recursion, computed four samples at a time with 4-wide vectors.
+// Each block of four outputs is the response to the eight inputs the FIR
+// takes for it plus the response to the previous block's four outputs, so
+// the FIR costs no pass of its own and the recursion's work goes alongside
+// its chain from block to block. Two channels go through together, so the
+// processor overlaps their chains. The kernel is built for AVX2 with FMA
+// and for the baseline x86-64, and picked by what the processor has.
 #pragma once
 
 #include <array>
@@ -42,13 +43,14 @@ class KWeightingFilter {
     std::array<double, 4> outputs{};
   };
   // The filter for one rate: the FIR's taps, newest input first; the
-  // recursion's coefficients a1..a4; and its block form, the response of a
-  // block of four outputs to each of the block's inputs (`fromInput`) and to
-  // each of the previous block's outputs, oldest first (`fromOutput`).
+  // recursion's coefficients a1..a4; and the block form of both, the
+  // response of a block of four outputs to each of the eight inputs the FIR
+  // takes for it (`fromInput`) and to each of the previous block's four
+  // outputs (`fromOutput`), oldest first.
   struct Coefficients {
     std::array<double, 5> taps{};
     std::array<double, 4> feedback{};
-    std::array<std::array<double, 4>, 4> fromInput{};
+    std::array<std::array<double, 4>, 8> fromInput{};
     std::array<std::array<double, 4>, 4> fromOutput{};
   };
   // Filters frames of interleaved channels: the coefficients, the frames,
