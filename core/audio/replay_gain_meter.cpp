@@ -1,12 +1,11 @@
 #include "core/audio/replay_gain_meter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "core/audio/audio_error.h"
+#include "core/audio/sample_peak.h"
 
 namespace tonvara::audio {
 
@@ -17,10 +16,6 @@ namespace {
 constexpr double LoudnessOffset = -0.691;
 const double AbsoluteGate = std::pow(10.0, (-70.0 - LoudnessOffset) / 10.0);
 constexpr double RelativeGate = 0.1;
-
-// Four floats handled as one, for the sample peak.
-using Floats = float __attribute__((vector_size(16)));
-using Bits = uint32_t __attribute__((vector_size(16)));
 
 double EnergyToLoudness(double energy) { return 10.0 * std::log10(energy) + LoudnessOffset; }
 
@@ -50,32 +45,6 @@ int32_t ValidChannels(int32_t rate, int32_t channels) {
   return channels;
 }
 
-// The larger of each lane of `most` and the magnitudes of four samples; a
-// NaN sample is passed over, as by std::max.
-Floats Larger(Floats most, const float* samples) {
-  Bits bits;
-  std::memcpy(&bits, samples, sizeof bits);
-  const Floats magnitudes = std::bit_cast<Floats>(bits & 0x7fffffffu);
-  return magnitudes > most ? magnitudes : most;
-}
-
-// The largest magnitude among `count` samples and `peak`, in four lanes of
-// four samples, so that the lanes' maxima do not wait for each other.
-float PeakOf(const float* samples, int64_t count, float peak) {
-  Floats a{}, b{}, c{}, d{};
-  int64_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    a = Larger(a, samples + i);
-    b = Larger(b, samples + i + 4);
-    c = Larger(c, samples + i + 8);
-    d = Larger(d, samples + i + 12);
-  }
-  for (const Floats& most : {a, b, c, d})
-    for (int j = 0; j < 4; ++j) peak = std::max(peak, most[j]);
-  for (; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
-  return peak;
-}
-
 }  // namespace
 
 ReplayGainMeter::ReplayGainMeter(int32_t rate, int32_t channels)
@@ -100,7 +69,7 @@ void ReplayGainMeter::Add(const float* interleaved, int64_t frames) {
 }
 
 void ReplayGainMeter::TrackPeak(const float* interleaved, int64_t frames) {
-  peak_ = PeakOf(interleaved, frames * channels_, peak_);
+  peak_ = SamplePeak(interleaved, frames * channels_, peak_);
 }
 
 // A step of 100 ms is complete: from the fourth step on, the last four make
