@@ -15,8 +15,8 @@ using History = KWeightingFilter::History;
 // Four doubles handled as one: a block of four outputs of one channel.
 using Block = double __attribute__((vector_size(32)));
 
-// Frames taken per pass: the inputs of two channels as doubles (4 kB, on
-// the stack) stay in the first-level cache.
+// Frames taken per pass: the inputs of two channels as doubles and their
+// second differences (8 kB, on the stack) stay in the first-level cache.
 constexpr int64_t ChunkFrames = 256;
 // History this small is set to 0 by FlushNegligible.
 constexpr double Negligible = 1e-30;
@@ -76,16 +76,16 @@ Coefficients Design(int32_t rate) {
   const Biquad s = Shelf(rate);
   const Biquad h = HighPass(rate);
   Coefficients k;
-  k.taps = Product({s.b0, s.b1, s.b2}, {h.b0, h.b1, h.b2});
+  k.shelf = {s.b0, s.b1, s.b2};
   const std::array<double, 5> denominator = Product({1.0, s.a1, s.a2}, {1.0, h.a1, h.a2});
   std::copy(denominator.begin() + 1, denominator.end(), k.feedback.begin());
-  for (std::size_t m = 0; m < 8; ++m) {
-    // The FIR's outputs for the block when input m of the eight it takes
-    // (the four before the block and the block's own) is 1.
+  for (std::size_t m = 0; m < 6; ++m) {
+    // The shelf's numerator over the block when difference m of the six
+    // it takes (the two before the block and the block's own four) is 1.
     std::array<double, 4> fir{};
     for (std::size_t j = 0; j < 4; ++j)
-      if (m <= j + 4 && j + 4 - m <= 4) fir[j] = k.taps[j + 4 - m];
-    k.fromInput[m] = BlockOf(k.feedback, fir, {});
+      if (m <= j + 2 && j + 2 - m <= 2) fir[j] = k.shelf[j + 2 - m];
+    k.fromDifference[m] = BlockOf(k.feedback, fir, {});
   }
   for (std::size_t i = 0; i < 4; ++i) {
     std::array<double, 4> unit{};
@@ -136,26 +136,41 @@ double Flushed(double v) { return std::fabs(v) < Negligible ? 0.0 : v; }
   }
 }
 
-// The FIR's output for input i + 4 of `inputs` (which begin with the four
-// of the history).
-[[gnu::always_inline]] inline double Fir(const std::array<double, 5>& taps, const double* inputs, int64_t i) {
-  return taps[0] * inputs[i + 4] + taps[1] * inputs[i + 3] + taps[2] * inputs[i + 2] + taps[3] * inputs[i + 1] +
-         taps[4] * inputs[i];
+// Second difference i of `inputs`, x[i + 2] - 2 x[i + 1] + x[i]: the FIR's
+// factor (1, -2, 1), exact for float inputs, so that a constant input gives
+// exactly 0 and nothing of it reaches the recursion, whose gain near 0 Hz
+// is about a million.
+[[gnu::always_inline]] inline double Difference(const double* inputs, int64_t i) {
+  return inputs[i + 2] - 2.0 * inputs[i + 1] + inputs[i];
 }
 
-// The recursion's block form as vectors.
+// Second differences i .. i + 3 of `inputs` at once.
+[[gnu::always_inline]] inline void StoreDifferences(const double* inputs, int64_t i, double* differences) {
+  Block x0, x1, x2;
+  std::memcpy(&x0, inputs + i, sizeof x0);
+  std::memcpy(&x1, inputs + i + 1, sizeof x1);
+  std::memcpy(&x2, inputs + i + 2, sizeof x2);
+  const Block d = x2 - 2.0 * x1 + x0;
+  std::memcpy(differences + i, &d, sizeof d);
+}
+
+// The FIR's output for difference i + 2 of `differences`.
+[[gnu::always_inline]] inline double Fir(const std::array<double, 3>& shelf, const double* differences, int64_t i) {
+  return shelf[0] * differences[i + 2] + shelf[1] * differences[i + 1] + shelf[2] * differences[i];
+}
+
+// The block form as vectors.
 struct BlockForm {
-  Block fromInput[8], fromOutput[4];
+  Block fromDifference[6], fromOutput[4];
 };
 
-// The next block of one channel's outputs after `last`, from the eight
-// inputs `x` (the four before the block and its own four); adds their
-// squares to `squares`.
-[[gnu::always_inline]] inline void NextBlock(const BlockForm& f, const double* x, Block& last, Block& squares) {
-  // Two sums of four, so each block's input terms are ready early.
-  const Block fromInputs =
-      (f.fromInput[0] * x[0] + f.fromInput[1] * x[1] + f.fromInput[2] * x[2] + f.fromInput[3] * x[3]) +
-      (f.fromInput[4] * x[4] + f.fromInput[5] * x[5] + f.fromInput[6] * x[6] + f.fromInput[7] * x[7]);
+// The next block of one channel's outputs after `last`, from the six
+// second differences `d` (the two before the block and its own four); adds
+// their squares to `squares`.
+[[gnu::always_inline]] inline void NextBlock(const BlockForm& f, const double* d, Block& last, Block& squares) {
+  // Two sums of three, so each block's input terms are ready early.
+  const Block fromInputs = (f.fromDifference[0] * d[0] + f.fromDifference[1] * d[1] + f.fromDifference[2] * d[2]) +
+                           (f.fromDifference[3] * d[3] + f.fromDifference[4] * d[4] + f.fromDifference[5] * d[5]);
   const Block z = last;
   // The next block waits for these four terms: two short sums of two
   // rather than one chain of four.
@@ -166,13 +181,13 @@ struct BlockForm {
 
 // The frames after the whole blocks, one at a time, from `from` on. Keeps
 // the last four outputs in the history and gives the sum of all squares.
-[[gnu::always_inline]] inline double Finish(const Coefficients& k, const double* inputs, int64_t from, int64_t frames,
-                                            const Block& last, const Block& squares, History& history) {
+[[gnu::always_inline]] inline double Finish(const Coefficients& k, const double* differences, int64_t from,
+                                            int64_t frames, const Block& last, const Block& squares, History& history) {
   std::array<double, 4> outputs;
   std::memcpy(outputs.data(), &last, sizeof outputs);
   double sum = squares[0] + squares[1] + squares[2] + squares[3];
   for (int64_t n = from; n < frames; ++n) {
-    const double z = Recursion(k.feedback, outputs, Fir(k.taps, inputs, n));
+    const double z = Recursion(k.feedback, outputs, Fir(k.shelf, differences, n));
     outputs = {outputs[1], outputs[2], outputs[3], z};
     sum += z * z;
   }
@@ -180,23 +195,32 @@ struct BlockForm {
   return sum;
 }
 
-// The filter over the inputs of `Count` channels (1 or 2) side by side,
-// their chains overlapping; `inputs` begin with the four of the history.
-// Adds the squares of the outputs to `sums`.
+// The filter over `Count` channels (1 or 2) side by side, their chains
+// overlapping: `inputs` begin with the four of the history and are 0 for
+// four past the frames; `differences` take their second differences, each
+// computed a block ahead of the block that takes it. Adds the squares of
+// the outputs to `sums`.
 template <int Count>
 [[gnu::always_inline]] inline void Recurse(const Coefficients& k, const BlockForm& f,
-                                           const double (&inputs)[Count][ChunkFrames + 4], int64_t frames,
+                                           const double (&inputs)[Count][ChunkFrames + 8],
+                                           double (&differences)[Count][ChunkFrames + 6], int64_t frames,
                                            History* history, double* sums) {
   Block lastA{}, lastB{}, squaresA{}, squaresB{};
   Load(lastA, history[0].outputs);
   if constexpr (Count == 2) Load(lastB, history[1].outputs);
+  for (int c = 0; c < Count; ++c)
+    for (int64_t i = 0; i < 6; ++i) differences[c][i] = Difference(inputs[c], i);
   const int64_t whole = frames / 4 * 4;
   for (int64_t n = 0; n < whole; n += 4) {
-    NextBlock(f, inputs[0] + n, lastA, squaresA);
-    if constexpr (Count == 2) NextBlock(f, inputs[Count - 1] + n, lastB, squaresB);
+    StoreDifferences(inputs[0], n + 6, differences[0]);
+    NextBlock(f, differences[0] + n, lastA, squaresA);
+    if constexpr (Count == 2) {
+      StoreDifferences(inputs[1], n + 6, differences[1]);
+      NextBlock(f, differences[1] + n, lastB, squaresB);
+    }
   }
-  sums[0] += Finish(k, inputs[0], whole, frames, lastA, squaresA, history[0]);
-  if constexpr (Count == 2) sums[1] += Finish(k, inputs[Count - 1], whole, frames, lastB, squaresB, history[1]);
+  sums[0] += Finish(k, differences[0], whole, frames, lastA, squaresA, history[0]);
+  if constexpr (Count == 2) sums[1] += Finish(k, differences[Count - 1], whole, frames, lastB, squaresB, history[1]);
 }
 
 // `Count` measured channels (1 or 2) through the filter, a chunk at a time.
@@ -206,9 +230,10 @@ template <int Count, bool Stereo>
                                                   int32_t channels, const int32_t* measured, History* history,
                                                   double* sums) {
   BlockForm f;
-  for (std::size_t i = 0; i < 8; ++i) Load(f.fromInput[i], k.fromInput[i]);
+  for (std::size_t i = 0; i < 6; ++i) Load(f.fromDifference[i], k.fromDifference[i]);
   for (std::size_t i = 0; i < 4; ++i) Load(f.fromOutput[i], k.fromOutput[i]);
-  alignas(32) double inputs[Count][ChunkFrames + 4];
+  alignas(32) double inputs[Count][ChunkFrames + 8];
+  alignas(32) double differences[Count][ChunkFrames + 6];
   double sumOf[Count] = {};
   for (int64_t done = 0; done < frames; done += ChunkFrames) {
     const int64_t n = std::min(ChunkFrames, frames - done);
@@ -217,8 +242,11 @@ template <int Count, bool Stereo>
       TakeStereo(chunk, n, inputs[0] + 4, inputs[Count - 1] + 4);
     else
       for (int c = 0; c < Count; ++c) TakeChannel(chunk, channels, measured[c], n, inputs[c] + 4);
-    for (int c = 0; c < Count; ++c) std::copy(history[c].inputs.begin(), history[c].inputs.end(), inputs[c]);
-    Recurse<Count>(k, f, inputs, n, history, sumOf);
+    for (int c = 0; c < Count; ++c) {
+      std::copy(history[c].inputs.begin(), history[c].inputs.end(), inputs[c]);
+      std::fill(inputs[c] + n + 4, inputs[c] + n + 8, 0.0);
+    }
+    Recurse<Count>(k, f, inputs, differences, n, history, sumOf);
     for (int c = 0; c < Count; ++c) std::copy(inputs[c] + n, inputs[c] + n + 4, history[c].inputs.begin());
   }
   for (int c = 0; c < Count; ++c) sums[measured[c]] += sumOf[c];

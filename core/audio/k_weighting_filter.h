@@ -3,14 +3,16 @@
 // chosen channels of interleaved float frames, adding up the squares of
 // its output per channel.
 //
-// Both sections run as one: a 5-tap FIR over the input, then a 4th-order
+// Both sections run as one: a 5-tap FIR over the input (the high-pass's
+// numerator 1, -2, 1 first, exactly, then the shelf's), then a 4th-order
 // all-pole recursion, computed four samples at a time with 4-wide vectors.
-// Each block of four outputs is the response to the eight inputs the FIR
-// takes for it plus the response to the previous block's four outputs, so
-// the FIR costs no pass of its own and the recursion's work goes alongside
-// its chain from block to block. Two channels go through together, so the
-// processor overlaps their chains. The kernel is built for AVX2 with FMA
-// and for the baseline x86-64, and picked by what the processor has.
+// Each block of four outputs is the response to the six second differences
+// the shelf's numerator takes for it plus the response to the previous
+// block's four outputs, so the FIR's work goes alongside the recursion's
+// chain from block to block rather than in a pass of its own. Two channels
+// go through together, so the processor overlaps their chains. The kernel
+// is built for AVX2 with FMA and for the baseline x86-64, and picked by
+// what the processor has.
 #pragma once
 
 #include <array>
@@ -42,15 +44,16 @@ class KWeightingFilter {
     std::array<double, 4> inputs{};
     std::array<double, 4> outputs{};
   };
-  // The filter for one rate: the FIR's taps, newest input first; the
-  // recursion's coefficients a1..a4; and the block form of both, the
-  // response of a block of four outputs to each of the eight inputs the FIR
-  // takes for it (`fromInput`) and to each of the previous block's four
-  // outputs (`fromOutput`), oldest first.
+  // The filter for one rate: the shelf's numerator b0..b2, which the FIR
+  // applies to the inputs' second differences; the recursion's
+  // coefficients a1..a4; and the block form of both, the response of a
+  // block of four outputs to each of the six second differences it takes
+  // (`fromDifference`) and to each of the previous block's four outputs
+  // (`fromOutput`), oldest first.
   struct Coefficients {
-    std::array<double, 5> taps{};
+    std::array<double, 3> shelf{};
     std::array<double, 4> feedback{};
-    std::array<std::array<double, 4>, 8> fromInput{};
+    std::array<std::array<double, 4>, 6> fromDifference{};
     std::array<std::array<double, 4>, 4> fromOutput{};
   };
   // Filters frames of interleaved channels: the coefficients, the frames,
