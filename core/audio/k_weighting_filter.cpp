@@ -220,7 +220,7 @@ template <int Count>
     }
   }
   sums[0] += Finish(k, differences[0], whole, frames, lastA, squaresA, history[0]);
-  if constexpr (Count == 2) sums[1] += Finish(k, differences[Count - 1], whole, frames, lastB, squaresB, history[1]);
+  if constexpr (Count == 2) sums[1] += Finish(k, differences[1], whole, frames, lastB, squaresB, history[1]);
 }
 
 // `Count` measured channels (1 or 2) through the filter, a chunk at a time.
@@ -239,7 +239,7 @@ template <int Count, bool Stereo>
     const int64_t n = std::min(ChunkFrames, frames - done);
     const float* chunk = interleaved + done * channels;
     if constexpr (Stereo)
-      TakeStereo(chunk, n, inputs[0] + 4, inputs[Count - 1] + 4);
+      TakeStereo(chunk, n, inputs[0] + 4, inputs[1] + 4);
     else
       for (int c = 0; c < Count; ++c) TakeChannel(chunk, channels, measured[c], n, inputs[c] + 4);
     for (int c = 0; c < Count; ++c) {
