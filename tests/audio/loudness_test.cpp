@@ -1,3 +1,4 @@
+#include "core/audio/k_weighting_filter.h"
 #include "core/audio/loudness_meter.h"
 #include "core/audio/replay_gain_meter.h"
 
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "tests/support/audio_test_util.h"
 #include "tests/support/ffprobe_helper.h"
@@ -179,6 +181,43 @@ TEST(ReplayGainMeterTest, MeasuresAsLibebur128) {
   EXPECT_FALSE(brief.Figures().HasLoudness());
   EXPECT_NEAR(brief.Figures().samplePeak, 0.5, 0.001);
   EXPECT_THROW(ReplayGainMeter(0, 2), AudioError);
+}
+
+// The filter works four frames at a time and the rest one at a time, on
+// channels in pairs: fed in pieces of 1, 3 and 4409 frames (pieces that end
+// inside a block of four), by either kernel, it adds up the same squares as
+// fed the whole stream at once, but for rounding (the two ways round apart
+// by about 1e-9 of the sum, 4e-9 dB; one frame lost or taken twice would
+// show as 1e-5). Mono, stereo, and 6 channels without the fourth (a pair of
+// neighbours, a pair apart, one alone).
+TEST(KWeightingFilterTest, PiecesOfAnyLengthAndBothKernelsFilterAsTheWhole) {
+  using tonvara::audio::KWeightingFilter;
+  struct Case {
+    int channels;
+    std::vector<int32_t> measured;
+  };
+  for (const Case& c : {Case{1, {0}}, Case{2, {0, 1}}, Case{6, {0, 1, 2, 4, 5}}}) {
+    const TSampleBlock signal = Programme(44100, c.channels, 3, 7);
+    const auto sumsOf = [&](KWeightingFilter::Kernel kernel, int64_t piece) {
+      KWeightingFilter filter(44100, c.channels, c.measured, kernel);
+      std::vector<double> sums(static_cast<std::size_t>(c.channels), 0.0);
+      for (int64_t start = 0; start < signal.Frames(); start += piece)
+        filter.Add(signal.Data() + start * c.channels, std::min(piece, signal.Frames() - start), sums.data());
+      return sums;
+    };
+    const std::vector<double> whole = sumsOf(KWeightingFilter::Kernel::Best, signal.Frames());
+    for (const auto kernel : {KWeightingFilter::Kernel::Best, KWeightingFilter::Kernel::Baseline})
+      for (const int64_t piece : {int64_t{1}, int64_t{3}, int64_t{4409}, signal.Frames()}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, kernel " << static_cast<int>(kernel)
+                                        << ", pieces of " << piece);
+        const std::vector<double> sums = sumsOf(kernel, piece);
+        for (int ch = 0; ch < c.channels; ++ch) {
+          const bool measured = std::find(c.measured.begin(), c.measured.end(), ch) != c.measured.end();
+          EXPECT_EQ(sums[ch] > 0, measured) << "channel " << ch;
+          EXPECT_NEAR(sums[ch], whole[ch], whole[ch] * 1e-8) << "channel " << ch;
+        }
+      }
+  }
 }
 
 }  // namespace
