@@ -10,6 +10,7 @@
 #include "tags/toolkit/byte_order.h"
 #include "tags/tag_error.h"
 #include "tags/toolkit/file_io.h"
+#include "tags/toolkit/file_patch.h"
 #include "tags/toolkit/text_codec.h"
 
 namespace asf {
@@ -36,6 +37,11 @@ const std::string kHeaderExtension = Guid("5FBF03B5-A92E-11CF-8EE3-00C00C205365"
 const std::string kMetadata = Guid("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA");
 const std::string kMetadataLibrary = Guid("44231C94-9498-49D1-A141-1D134E457054");
 const std::string kExtensionReserved = Guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365");
+const std::string kPadding = Guid("1806D474-CADF-4509-A4BA-9AABCB96AAE8");
+
+// Room left in a header that had to grow, so that the next change of its
+// attributes (a run's album gain after the track gain) fits in place.
+constexpr std::size_t kHeaderRoom = 4096;
 
 const std::array<std::u16string_view, 5> kContentNames = {u"Title", u"Author", u"Copyright", u"Description",
                                                           u"Rating"};
@@ -223,6 +229,8 @@ class HeaderModel {
     std::vector<RawObject> children;
     sound_ = SplitObjects(std::string_view(header).substr(30), children);
     for (RawObject& child : children) {
+      // Padding is made anew, as large as the header then needs.
+      if (child.guid == kPadding) continue;
       const std::string_view body = std::string_view(child.bytes).substr(kObjectHeader);
       Child c{std::move(child), Kind::kRaw};
       if (c.raw.guid == kFileProperties && body.size() >= 24) {
@@ -367,8 +375,10 @@ class HeaderModel {
     library->records.push_back({0, 0, std::u16string(name), type, std::move(value)});
   }
 
-  // The whole header object as it is now.
-  std::string Serialize() const {
+  // The whole header object as it is now, with a Padding object of
+  // `padding` bytes at its end when that is not 0 (at least an object's
+  // header).
+  std::string Serialize(std::size_t padding = 0) const {
     std::string children;
     std::size_t count = 0;
     // Objects that were in the file stay where they were; new ones follow
@@ -398,6 +408,7 @@ class HeaderModel {
     }
     addContent();
     addExtended();
+    if (padding > 0) children += ObjectBytes(kPadding, std::string(padding - kObjectHeader, '\0')), ++count;
     std::string header = kHeader;
     PutLittle(header, 30 + children.size(), 8);
     PutLittle(header, count, 4);
@@ -618,12 +629,25 @@ void InfoObject::FinishInfo() {
   if (!asf || fileLength < 0 || oldHeaderSize < 30 || oldHeaderSize > static_cast<std::uint64_t>(fileLength))
     fail(messages::Id::CannotRewriteAsfHeader);
 
+  // A header that still fits the old one's size, padded to it, is written
+  // in its place; one that grows takes room to spare and a copy of the file.
   std::string header = model_->Serialize();
+  const bool inPlace = (header.size() == oldHeaderSize || header.size() + kObjectHeader <= oldHeaderSize) &&
+                       tags::FilePatcher::Writable(path_);
+  if (inPlace && header.size() != oldHeaderSize) header = model_->Serialize(oldHeaderSize - header.size());
+  if (!inPlace) header = model_->Serialize(kHeaderRoom);
   const std::size_t sizeField = HeaderModel::FileSizeField(header);
   if (sizeField && Little(header, sizeField, 8) != 0) {
     SetLittle(header, sizeField, header.size() + (fileLength - oldHeaderSize), 8);
   }
-
+  if (inPlace) {
+    tags::FilePatcher file(path_);
+    if (!file.Apply({{0, header}}, &error)) {
+      file.Undo(nullptr);
+      fail(error);
+    }
+    return;
+  }
   tags::ReplacementFile out(path_);
   if (!out.Open(&error)) fail(error);
   if (std::fwrite(header.data(), 1, header.size(), out.Stream()) != header.size() ||

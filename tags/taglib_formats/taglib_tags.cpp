@@ -427,8 +427,9 @@ bool ReadsBackWith(const std::string& path, const std::string& ext, const FileTa
 bool WriteInPlace(const std::string& path, const std::string& ext, const FileTags& tags, const TagFields& extra,
                   const std::string& gapless) {
   // An Ogg stream's comment packet never keeps its length, and its save
-  // goes on to renumber the pages that follow: no use trying.
-  if (ext == ".opus" || ext == ".oga") return false;
+  // goes on to renumber the pages that follow: no use trying. A file
+  // without write permission is replaced, as before.
+  if (ext == ".opus" || ext == ".oga" || !FilePatcher::Writable(path)) return false;
   std::vector<BytePatch> patches;
   {
     auto stream = std::make_unique<PlanningStream>(path.c_str());

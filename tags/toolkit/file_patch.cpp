@@ -45,6 +45,8 @@ bool WriteAt(int fd, std::int64_t offset, const char* bytes, std::size_t size) {
 
 }  // namespace
 
+bool FilePatcher::Writable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
 bool FilePatcher::Apply(const std::vector<BytePatch>& patches, std::string* error) {
   const Descriptor file{open(path_.c_str(), O_RDWR | O_CLOEXEC)};
   if (file.fd < 0) return Fail(error, errno);

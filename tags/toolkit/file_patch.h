@@ -16,6 +16,10 @@ struct BytePatch {
 
 class FilePatcher {
  public:
+  // True when the file may be opened for writing; a file without write
+  // permission is left to a replacement, which keeps its mode.
+  static bool Writable(const std::string& path);
+
   explicit FilePatcher(std::string path) : path_(std::move(path)) {}
 
   // Writes, of each patch, only the run of bytes that differs from the

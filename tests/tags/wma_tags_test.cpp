@@ -213,6 +213,30 @@ TEST_F(WmaFile, ChineseTagsAreWrittenAndReadByUsAndByFfmpeg) {
   }
 }
 
+// A header that grew keeps room to spare (a Padding object), so the next
+// change that fits is written where the header is: the same file, its
+// length and audio untouched, read by FFmpeg.
+TEST_F(WmaFile, AChangeThatFitsTheHeaderRoomIsWrittenInPlace) {
+  Make({"-map_metadata", "-1"});
+  const std::string samples = tagtest::DecodeSamples(file_);
+  WMATagData tag{};
+  tag.Title = "月亮代表我的心";
+  tag.Album = "专辑";
+  ASSERT_NO_THROW(WriteWMATags(file_, tag));
+  struct stat first {};
+  ASSERT_EQ(stat(file_.c_str(), &first), 0);
+
+  tag.Album = "另一张专辑，名字更长一些";
+  ASSERT_NO_THROW(WriteWMATags(file_, tag));
+  struct stat second {};
+  ASSERT_EQ(stat(file_.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino) << "written in place";
+  EXPECT_EQ(second.st_size, first.st_size);
+  EXPECT_EQ(ReadWMATags(file_).Album, tag.Album);
+  EXPECT_EQ(tagtest::ProbeTags(file_)["album"], tag.Album);
+  EXPECT_EQ(tagtest::DecodeSamples(file_), samples);
+}
+
 TEST_F(WmaFile, NumbersAndTypesFollowTheAttributeRules) {
   Make({"-metadata", "title=T"});
   {
