@@ -56,20 +56,23 @@ bool IsFlac(const MappedFile& file) {
   return file.Has(at, 4) && std::equal(d + at, d + at + 4, "fLaC");
 }
 
-// No codec whose length a header states packs more frames than this into
-// one byte of the file: Opus at most 5760 a packet of a byte or more, FLAC
-// 65535 a frame of a dozen bytes or more, ALAC 4096 and AAC 1024 a packet,
-// MP3 1152 a frame of 24 bytes or more, PCM one or less. A stated length
-// beyond it is damage: the file is counted by a decode rather than read out
-// to that length with silence (a 3 kB Opus file once stated 596 hours).
-constexpr uint64_t kMostFramesPerByte = 8192;
-
 bool Plausible(const StatedLength& length, std::size_t fileSize) {
-  return length.rate > 0 && length.channels > 0 && length.frames >= 0 &&
-         static_cast<uint64_t>(length.frames) <= uint64_t{fileSize} * kMostFramesPerByte;
+  return length.rate > 0 && length.channels > 0 && PlausibleFrames(length.frames, fileSize);
 }
 
 }  // namespace
+
+// No codec whose length a file states packs more frames than this into
+// one byte of the file: Opus at most 5760 a packet of a byte or more, Vorbis
+// 4096 a packet, FLAC 65535 a frame of a dozen bytes or more, ALAC 4096 and
+// AAC 1024 a packet, MP3 1152 a frame of 24 bytes or more, PCM one or less.
+// A stated length beyond it is damage: the file is counted by a decode
+// rather than read out to that length with silence (3 kB and 8 kB Ogg files
+// once stated 596 hours).
+bool PlausibleFrames(int64_t frames, uintmax_t fileSize) {
+  constexpr uintmax_t MostFramesPerByte = 8192;
+  return frames >= 0 && static_cast<uintmax_t>(frames) <= fileSize * MostFramesPerByte;
+}
 
 std::unique_ptr<SampleSource> OpenHeaderSource(const std::string& path) {
   std::optional<StatedLength> length;

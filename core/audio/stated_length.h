@@ -19,6 +19,10 @@ struct StatedLength {
   int bits = 0;
 };
 
+// False for a length no codec packs into a file of this many bytes: a
+// damaged header, to be counted by a decode instead.
+bool PlausibleFrames(int64_t frames, uintmax_t fileSize);
+
 // MPEG audio (MP3): the Xing/Info frame's count less the LAME tag's delay
 // and padding, a VBRI header's count, or a walk over the frame headers.
 // Empty where only a decode can tell (damage, junk between frames, a frame

@@ -9,6 +9,7 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/sample_source.h"
+#include "core/audio/stated_length.h"
 
 namespace tonvara::audio {
 namespace {
@@ -102,7 +103,10 @@ std::unique_ptr<SampleSource> OpenVorbisSource(const std::string& path) {
   if (ov_fopen(path.c_str(), file.get()) != 0) return nullptr;
   // libvorbisfile leaves a chained file at its last link after open; a seek
   // to the start puts it back on the first.
-  if (!ov_seekable(file.get()) || !OneFormat(*file) || ov_pcm_total(file.get(), -1) < 0 ||
+  // The length is the last page's granule position; one beyond what the
+  // file's bytes can hold is damage, and FFmpeg's reader counts the file.
+  if (!ov_seekable(file.get()) || !OneFormat(*file) ||
+      !PlausibleFrames(ov_pcm_total(file.get(), -1), std::filesystem::file_size(path, ec)) || ec ||
       (ov_streams(file.get()) > 1 && ov_pcm_seek(file.get(), 0) != 0)) {
     ov_clear(file.get());
     return nullptr;

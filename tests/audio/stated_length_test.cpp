@@ -2,6 +2,7 @@
 // the file states must equal what an independent full decode gives (FFmpeg;
 // libvorbisfile for Ogg Vorbis) and what our reader then delivers.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <filesystem>
 
@@ -191,29 +192,43 @@ TEST(StatedLength, ImpossibleInfoFrameCountIsNotTrusted) {
 }
 
 // A header that states far more frames than the file's bytes can hold: an
-// Ogg Opus file whose last granule position is made huge (a 3 kB file once
-// stated 596 hours, and every read padded that much silence). The file is
-// counted by a decode instead.
+// Ogg Opus or Vorbis file whose last granule position is made huge (3 kB
+// and 8 kB files once stated 596 hours, and every read padded that much
+// silence). The file is counted by a decode instead.
 TEST(StatedLength, ImpossibleStatedLengthIsNotTrusted) {
-  TempDir dir;
-  const std::string path = (dir / "bad_granule.opus").string();
-  // Several pages, so the pages before the damaged last one still decode.
-  ASSERT_TRUE(RunFfmpeg(Sine(48000, 1, 3.0) + " -c:a libopus " + ShellQuote(path)));
-  const int64_t whole = FfmpegDecodedFrames(path);
-  std::string bytes = ReadFileBytes(path);
-  const std::size_t last = bytes.rfind("OggS");
-  ASSERT_NE(last, std::string::npos);
-  bytes.replace(last + 6, 8, std::string("\0\0\0\0\x18\0\0\0", 8));  // 2^36 + 2^35 frames
-  WriteFileBytes(path, bytes);
-  const auto stated = Stated(path);
-  ASSERT_TRUE(stated.has_value());
-  EXPECT_GT(stated->frames, int64_t{1} << 30) << "the header states the huge length";
-  TAudioFile2 reader;
-  reader.SetEnabled(true);
-  reader.OpenRead(path, 0, 1);
-  EXPECT_GT(reader.SampleCount(), 0);
-  EXPECT_LE(reader.SampleCount(), whole);
-  EXPECT_EQ(ReadAllFrames(reader, 3001), reader.SampleCount());
+  for (const bool opus : {true, false}) {
+    const std::string codec = opus ? "libopus" : "libvorbis";
+    SCOPED_TRACE(codec);
+    TempDir dir;
+    const std::string path = (dir / (opus ? "bad_granule.opus" : "bad_granule.ogg")).string();
+    // Several pages, so the pages before the damaged last one still decode.
+    ASSERT_TRUE(RunFfmpeg(Sine(48000, 1, 3.0) + " -c:a " + codec + " -f ogg " + ShellQuote(path)));
+    const int64_t whole = FfmpegDecodedFrames(path);
+    std::string bytes = ReadFileBytes(path);
+    const std::size_t last = bytes.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    bytes.replace(last + 6, 8, std::string("\0\0\0\0\x18\0\0\0", 8));  // 2^36 + 2^35 frames
+    // The page's checksum made right again, so every reader takes the page.
+    auto* page = reinterpret_cast<unsigned char*>(bytes.data() + last);
+    const long headerLength = 27 + page[26];
+    long bodyLength = 0;
+    for (int i = 0; i < page[26]; ++i) bodyLength += page[27 + i];
+    ogg_page og{page, headerLength, page + headerLength, bodyLength};
+    ogg_page_checksum_set(&og);
+    WriteFileBytes(path, bytes);
+    if (opus) {
+      const auto stated = Stated(path);
+      ASSERT_TRUE(stated.has_value());
+      EXPECT_GT(stated->frames, int64_t{1} << 30) << "the header states the huge length";
+    }
+    TAudioFile2 reader;
+    reader.SetEnabled(true);
+    reader.OpenRead(path, 0, 1);
+    // The damaged last granule no longer trims the last packet's padding.
+    EXPECT_GT(reader.SampleCount(), 0);
+    EXPECT_LE(reader.SampleCount(), whole + 2048);
+    EXPECT_EQ(ReadAllFrames(reader, 3001), reader.SampleCount());
+  }
 }
 
 // A stream of 4 GiB or more: the Info frame leaves out the 32-bit byte
