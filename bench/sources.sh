@@ -23,10 +23,12 @@ make_sources() {
   ffmpeg -v error -nostdin -f lavfi -i "anoisesrc=d=$seconds:c=pink:a=0.2" -f lavfi -i "sine=f=440:d=$seconds" \
     -filter_complex "[0][1]amix=inputs=2,aformat=channel_layouts=stereo" -ar 44100 -c:a pcm_s16le "$work/seed.wav"
   mkdir "$work/src"
+  if [ "$kind" = tagged ]; then
+    ffmpeg -v error -nostdin -f lavfi -i "nullsrc=s=320x320,geq=random(1)*255:random(2)*255:random(3)*255" \
+      -frames:v 1 "$work/cover.png"
+  fi
   for ((i = 0; i < files; i++)); do
     if [ "$kind" = tagged ]; then
-      [ -f "$work/cover.png" ] || ffmpeg -v error -nostdin -f lavfi \
-        -i "nullsrc=s=320x320,geq=random(1)*255:random(2)*255:random(3)*255" -frames:v 1 "$work/cover.png"
       ffmpeg -v error -nostdin -i "$work/seed.wav" -i "$work/cover.png" -map 0:a -map 1:v -c:a flac -c:v copy \
         -disposition:v attached_pic -metadata title="Track $i" -metadata artist="Bench Artist" \
         -metadata album="Bench Album" -metadata track="$((i + 1))" "$(printf '%s/src/f%02d.flac' "$work" "$i")"

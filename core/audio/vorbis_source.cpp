@@ -100,13 +100,13 @@ std::unique_ptr<SampleSource> OpenVorbisSource(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
   auto file = std::make_unique<OggVorbis_File>();
-  if (ov_fopen(path.c_str(), file.get()) != 0) return nullptr;
-  // libvorbisfile leaves a chained file at its last link after open; a seek
-  // to the start puts it back on the first.
+  const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+  if (ec || ov_fopen(path.c_str(), file.get()) != 0) return nullptr;
   // The length is the last page's granule position; one beyond what the
   // file's bytes can hold is damage, and FFmpeg's reader counts the file.
-  if (!ov_seekable(file.get()) || !OneFormat(*file) ||
-      !PlausibleFrames(ov_pcm_total(file.get(), -1), std::filesystem::file_size(path, ec)) || ec ||
+  // libvorbisfile leaves a chained file at its last link after open; a seek
+  // to the start puts it back on the first.
+  if (!ov_seekable(file.get()) || !OneFormat(*file) || !PlausibleFrames(ov_pcm_total(file.get(), -1), fileSize) ||
       (ov_streams(file.get()) > 1 && ov_pcm_seek(file.get(), 0) != 0)) {
     ov_clear(file.get());
     return nullptr;
